@@ -1,0 +1,44 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "catalogue/bands.h"
+#include "catalogue/spaces.h"
+
+namespace corvane {
+
+/// An absorbing surface without a position: it adds absorption only.
+struct ExtraSurface {
+    double area = 0.0;  ///< square metres
+    std::int32_t material = 0;
+};
+
+/// The box of one space at one room size, in metres.
+struct RoomModel {
+    double width = 0.0;
+    double length = 0.0;
+    double height = 0.0;
+    /// Floor, ceiling, wall x = 0, wall x = width, wall y = 0, wall y = length.
+    std::array<std::int32_t, 6> faceMaterials{};
+    double scattering = 0.0;
+    std::vector<ExtraSurface> extraSurfaces;
+};
+
+/// The room of a row scaled by the room size factor (exactly 1 copies).
+RoomModel buildRoomModel(const SpaceRow& row, double size);
+
+/// Share of the six faces' area made of the open material, 0..1.
+double openFraction(const RoomModel& room);
+
+/// Eyring reverberation times with air absorption, times a factor.
+BandValues bandReverbTimes(const RoomModel& room, double factor);
+
+/// Band times with the factor falling to 0 as the box opens up to 60 %.
+BandValues enclosedReverbTimes(const RoomModel& room);
+
+/// Mean of the 500 Hz and 1 kHz band times.
+double midReverbTime(const BandValues& times);
+
+}  // namespace corvane

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Installs what the build needs on a fresh machine: Debian's -dev packages and
+# the JUCE 8 source tree (Debian's source package, verified and unpacked once
+# into a cache outside the build folder). A second run does nothing when all
+# is present.
+set -euo pipefail
+
+JUCE_VERSION=8.0.6+ds-2
+JUCE_SUITE=trixie
+CACHE_ROOT="${CORVANE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/corvane}"
+JUCE_DIR="$CACHE_ROOT/juce-$JUCE_VERSION"
+
+PACKAGES=(
+    cmake pkg-config dpkg-dev xz-utils
+    libgtest-dev libgmock-dev libbenchmark-dev
+    libfftw3-dev
+    libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev
+    libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev
+    libjpeg-dev libpng-dev zlib1g-dev libflac-dev libogg-dev libvorbis-dev
+    lv2-dev
+)
+
+as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "bootstrap: installing ${missing[*]}"
+    as_root apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive as_root apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
+
+if [ -f "$JUCE_DIR/.complete" ]; then
+    exit 0
+fi
+
+echo "bootstrap: fetching the JUCE $JUCE_VERSION source package"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# The mirror is the one this machine's own apt configuration names.
+mirror=$( (grep -h -E '^URIs:' /etc/apt/sources.list.d/*.sources 2>/dev/null | awk '{print $2}';
+           grep -h -E '^deb ' /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null | awk '{for (i=2;i<=NF;i++) if ($i ~ /^[a-z]+:\/\//) {print $i; break}}') |
+         grep -v -e security -e '\.gpg' | grep -E '/debian/?$' | head -n 1) || true
+if [ -z "$mirror" ]; then
+    echo "bootstrap: no Debian mirror found in the apt configuration" >&2
+    exit 1
+fi
+keyring=/usr/share/keyrings/debian-archive-keyring.gpg
+mkdir -p "$work/lists/partial" "$work/cache/archives/partial" "$work/dl"
+echo "deb-src [signed-by=$keyring] ${mirror%/} $JUCE_SUITE main" > "$work/sources.list"
+apt_opts=(-o Dir::Etc::SourceList="$work/sources.list" -o Dir::Etc::SourceParts=/dev/null
+          -o Dir::State::Lists="$work/lists" -o Dir::Cache="$work/cache" -o APT::Sandbox::User=root)
+apt-get "${apt_opts[@]}" update -qq
+(cd "$work/dl" && apt-get "${apt_opts[@]}" --download-only -qq source "juce=$JUCE_VERSION" >/dev/null)
+
+(cd "$work/dl" && sha256sum -c --quiet - <<'SUMS'
+4126ec8066866a1ccbc9cdd2beac712fd51e55ac7f24d8fdc45077b187a358ef  juce_8.0.6+ds.orig.tar.xz
+98f781365d85d35639b5c47416b769c3d68ad9858c8559fc6c80bb95710976a1  juce_8.0.6+ds-2.debian.tar.xz
+875f60aa9810331de2b41dcc3b2d3af86dbcb8bbb4571b30d26e34cc3f96db58  juce_8.0.6+ds-2.dsc
+SUMS
+)
+
+mkdir -p "$CACHE_ROOT"
+rm -rf "$JUCE_DIR"
+(cd "$work/dl" && dpkg-source --no-check -x "juce_$JUCE_VERSION.dsc" "$JUCE_DIR" >/dev/null)
+rm -f "$CACHE_ROOT"/juce_*.orig.tar.*
+touch "$JUCE_DIR/.complete"
+echo "bootstrap: JUCE ready in $JUCE_DIR"
