@@ -2,6 +2,7 @@
 #include <limits>
 
 #include "catalogue/categories.h"
+#include "catalogue/devices.h"
 #include "catalogue/materials.h"
 #include "catalogue/spaces.h"
 
@@ -23,7 +24,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.2, .sourceHeight = 1.4,
      .nearListenerX = 0.5, .nearListenerY = 0.4, .nearListenerHeight = 1.6,
      .farListenerX = 0.5, .farListenerY = 0.9, .farListenerHeight = 1.6,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 1
     {.name = "Living room", .category = Rooms, .width = 5.5, .length = 4.5, .height = 2.6,
@@ -32,7 +33,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.15, .sourceHeight = 1.1,
      .nearListenerX = 0.5, .nearListenerY = 0.4, .nearListenerHeight = 1.2,
      .farListenerX = 0.5, .farListenerY = 0.85, .farListenerHeight = 1.2,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 2
     {.name = "Kitchen", .category = Rooms, .width = 4.2, .length = 3.4, .height = 2.5,
@@ -41,34 +42,34 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.3, .sourceY = 0.2, .sourceHeight = 1.5,
      .nearListenerX = 0.5, .nearListenerY = 0.45, .nearListenerHeight = 1.6,
      .farListenerX = 0.6, .farListenerY = 0.85, .farListenerHeight = 1.6,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 3
     {.name = "Tiled bathroom", .category = Rooms, .width = 2.4, .length = 2, .height = 2.4,
-     .faceMaterials = {ceramic_tile, plaster_on_masonry, ceramic_tile, ceramic_tile, ceramic_tile, ceramic_tile},
-     .scattering = 0.2, .extraSurfaceCount = 2, .extraSurfaceAreas = {1.5, 0.6}, .extraSurfaceMaterials = {curtain_light, bedding},
+     .faceMaterials = {ceramic_tile, gypsum_board, ceramic_tile, ceramic_tile, ceramic_tile, ceramic_tile},
+     .scattering = 0.2, .extraSurfaceCount = 3, .extraSurfaceAreas = {2, 1.5, 1.6}, .extraSurfaceMaterials = {bedding, curtain_light, wood_panelling},
      .sourceX = 0.5, .sourceY = 0.25, .sourceHeight = 1.5,
      .nearListenerX = 0.5, .nearListenerY = 0.45, .nearListenerHeight = 1.6,
      .farListenerX = 0.6, .farListenerY = 0.85, .farListenerHeight = 1.6,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 4
     {.name = "Shower stall", .category = Rooms, .width = 1, .length = 1, .height = 2.2,
      .faceMaterials = {ceramic_tile, plaster_on_masonry, ceramic_tile, ceramic_tile, glass_heavy_plate, ceramic_tile},
-     .scattering = 0.1, .extraSurfaceCount = 0, .extraSurfaceAreas = {}, .extraSurfaceMaterials = {},
-     .sourceX = 0.5, .sourceY = 0.6, .sourceHeight = 1.7,
-     .nearListenerX = 0.5, .nearListenerY = 0.4, .nearListenerHeight = 1.6,
-     .farListenerX = 0.5, .farListenerY = 0.2, .farListenerHeight = 1.6,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .scattering = 0.1, .extraSurfaceCount = 1, .extraSurfaceAreas = {0.5}, .extraSurfaceMaterials = {audience_seated},
+     .sourceX = 0.5, .sourceY = 0.3, .sourceHeight = 1.7,
+     .nearListenerX = 0.5, .nearListenerY = 0.5, .nearListenerHeight = 1.6,
+     .farListenerX = 0.5, .farListenerY = 0.8, .farListenerHeight = 1.6,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 5
     {.name = "Hallway", .category = Rooms, .width = 1.6, .length = 7, .height = 2.5,
-     .faceMaterials = {wood_floor, gypsum_board, gypsum_board, gypsum_board, wood_panelling, gypsum_board},
+     .faceMaterials = {carpet_on_concrete, gypsum_board, gypsum_board, gypsum_board, wood_panelling, gypsum_board},
      .scattering = 0.2, .extraSurfaceCount = 0, .extraSurfaceAreas = {}, .extraSurfaceMaterials = {},
      .sourceX = 0.5, .sourceY = 0.08, .sourceHeight = 1.6,
      .nearListenerX = 0.5, .nearListenerY = 0.25, .nearListenerHeight = 1.6,
      .farListenerX = 0.5, .farListenerY = 0.9, .farListenerHeight = 1.6,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 6
     {.name = "Stairwell", .category = Rooms, .width = 2.6, .length = 3, .height = 11,
@@ -77,7 +78,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.3, .sourceHeight = 1.5,
      .nearListenerX = 0.5, .nearListenerY = 0.6, .nearListenerHeight = 1.6,
      .farListenerX = 0.6, .farListenerY = 0.8, .farListenerHeight = 6,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 7
     {.name = "Basement", .category = Rooms, .width = 6, .length = 8, .height = 2.2,
@@ -86,7 +87,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.15, .sourceHeight = 1.5,
      .nearListenerX = 0.5, .nearListenerY = 0.35, .nearListenerHeight = 1.6,
      .farListenerX = 0.55, .farListenerY = 0.9, .farListenerHeight = 1.6,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 8
     {.name = "Attic", .category = Rooms, .width = 5, .length = 7, .height = 2.2,
@@ -95,7 +96,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.15, .sourceHeight = 1.4,
      .nearListenerX = 0.5, .nearListenerY = 0.35, .nearListenerHeight = 1.5,
      .farListenerX = 0.5, .farListenerY = 0.9, .farListenerHeight = 1.5,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 9
     {.name = "Garage", .category = Rooms, .width = 6, .length = 6.5, .height = 2.6,
@@ -104,7 +105,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.15, .sourceHeight = 1.5,
      .nearListenerX = 0.5, .nearListenerY = 0.35, .nearListenerHeight = 1.6,
      .farListenerX = 0.6, .farListenerY = 0.9, .farListenerHeight = 1.6,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 10
     {.name = "Walk-in closet", .category = Rooms, .width = 2, .length = 2.4, .height = 2.4,
@@ -113,16 +114,16 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.2, .sourceHeight = 1.5,
      .nearListenerX = 0.5, .nearListenerY = 0.45, .nearListenerHeight = 1.6,
      .farListenerX = 0.5, .farListenerY = 0.8, .farListenerHeight = 1.6,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 11
     {.name = "Dining room", .category = Rooms, .width = 4.5, .length = 5.5, .height = 2.7,
      .faceMaterials = {parquet_on_concrete, gypsum_board, gypsum_board, gypsum_board, gypsum_board, glass_window},
-     .scattering = 0.2, .extraSurfaceCount = 3, .extraSurfaceAreas = {3, 4, 2}, .extraSurfaceMaterials = {wood_panelling, curtain_light, upholstery},
+     .scattering = 0.2, .extraSurfaceCount = 4, .extraSurfaceAreas = {6, 5, 4, 3}, .extraSurfaceMaterials = {carpet_on_pad, curtain_heavy, seats_wooden, wood_panelling},
      .sourceX = 0.5, .sourceY = 0.15, .sourceHeight = 1.2,
      .nearListenerX = 0.5, .nearListenerY = 0.4, .nearListenerHeight = 1.2,
      .farListenerX = 0.5, .farListenerY = 0.9, .farListenerHeight = 1.2,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 12
     {.name = "Home office", .category = Rooms, .width = 3.2, .length = 3.6, .height = 2.5,
@@ -131,7 +132,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.2, .sourceHeight = 1.2,
      .nearListenerX = 0.5, .nearListenerY = 0.4, .nearListenerHeight = 1.2,
      .farListenerX = 0.5, .farListenerY = 0.9, .farListenerHeight = 1.2,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 13
     {.name = "Conservatory", .category = Rooms, .width = 3.6, .length = 5, .height = 3,
@@ -140,7 +141,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.15, .sourceHeight = 1.4,
      .nearListenerX = 0.5, .nearListenerY = 0.4, .nearListenerHeight = 1.5,
      .farListenerX = 0.5, .farListenerY = 0.9, .farListenerHeight = 1.5,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 14
     {.name = "Laundry room", .category = Rooms, .width = 2.6, .length = 3, .height = 2.4,
@@ -149,7 +150,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.2, .sourceHeight = 1.5,
      .nearListenerX = 0.5, .nearListenerY = 0.4, .nearListenerHeight = 1.6,
      .farListenerX = 0.5, .farListenerY = 0.85, .farListenerHeight = 1.6,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 15
     {.name = "Empty apartment", .category = Rooms, .width = 5, .length = 7, .height = 2.8,
@@ -158,16 +159,16 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.1, .sourceHeight = 1.6,
      .nearListenerX = 0.5, .nearListenerY = 0.3, .nearListenerHeight = 1.6,
      .farListenerX = 0.5, .farListenerY = 0.9, .farListenerHeight = 1.6,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 16
     {.name = "Vocal booth", .category = Studio, .width = 1.8, .length = 2.2, .height = 2.3,
      .faceMaterials = {carpet_on_concrete, acoustic_foam, acoustic_foam, acoustic_foam, glass_heavy_plate, acoustic_foam},
      .scattering = 0.1, .extraSurfaceCount = 1, .extraSurfaceAreas = {2}, .extraSurfaceMaterials = {mineral_wool_panel},
-     .sourceX = 0.5, .sourceY = 0.55, .sourceHeight = 1.6,
-     .nearListenerX = 0.5, .nearListenerY = 0.35, .nearListenerHeight = 1.6,
-     .farListenerX = 0.5, .farListenerY = 0.25, .farListenerHeight = 1.6,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .sourceX = 0.5, .sourceY = 0.3, .sourceHeight = 1.6,
+     .nearListenerX = 0.5, .nearListenerY = 0.45, .nearListenerHeight = 1.6,
+     .farListenerX = 0.5, .farListenerY = 0.8, .farListenerHeight = 1.6,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 17
     {.name = "Iso booth", .category = Studio, .width = 2.4, .length = 2.8, .height = 2.6,
@@ -176,7 +177,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.3, .sourceHeight = 1.2,
      .nearListenerX = 0.5, .nearListenerY = 0.5, .nearListenerHeight = 1.4,
      .farListenerX = 0.5, .farListenerY = 0.85, .farListenerHeight = 1.6,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 18
     {.name = "Drum room", .category = Studio, .width = 5.5, .length = 6.5, .height = 3.6,
@@ -185,7 +186,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.3, .sourceHeight = 0.9,
      .nearListenerX = 0.5, .nearListenerY = 0.4, .nearListenerHeight = 1.2,
      .farListenerX = 0.5, .farListenerY = 0.9, .farListenerHeight = 1.6,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 19
     {.name = "Live room", .category = Studio, .width = 9, .length = 12, .height = 5,
@@ -194,7 +195,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.2, .sourceHeight = 1.5,
      .nearListenerX = 0.5, .nearListenerY = 0.3, .nearListenerHeight = 1.6,
      .farListenerX = 0.6, .farListenerY = 0.92, .farListenerHeight = 1.8,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 20
     {.name = "Control room", .category = Studio, .width = 5, .length = 6, .height = 3,
@@ -203,7 +204,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.12, .sourceHeight = 1.2,
      .nearListenerX = 0.5, .nearListenerY = 0.35, .nearListenerHeight = 1.2,
      .farListenerX = 0.5, .farListenerY = 0.9, .farListenerHeight = 1.2,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 21
     {.name = "Rehearsal room", .category = Studio, .width = 5, .length = 7, .height = 3,
@@ -212,7 +213,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.2, .sourceHeight = 1.5,
      .nearListenerX = 0.5, .nearListenerY = 0.4, .nearListenerHeight = 1.6,
      .farListenerX = 0.5, .farListenerY = 0.9, .farListenerHeight = 1.6,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 22
     {.name = "Echo chamber", .category = Studio, .width = 3.5, .length = 5, .height = 3.2,
@@ -221,7 +222,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.2, .sourceY = 0.15, .sourceHeight = 1.5,
      .nearListenerX = 0.4, .nearListenerY = 0.4, .nearListenerHeight = 1.6,
      .farListenerX = 0.8, .farListenerY = 0.9, .farListenerHeight = 1.6,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 23
     {.name = "Foley stage", .category = Studio, .width = 8, .length = 10, .height = 4.5,
@@ -230,7 +231,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.3, .sourceHeight = 0.6,
      .nearListenerX = 0.5, .nearListenerY = 0.42, .nearListenerHeight = 1.6,
      .farListenerX = 0.5, .farListenerY = 0.9, .farListenerHeight = 1.6,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 24
     {.name = "Piano room", .category = Studio, .width = 6, .length = 8, .height = 4,
@@ -239,7 +240,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.25, .sourceHeight = 1.1,
      .nearListenerX = 0.5, .nearListenerY = 0.4, .nearListenerHeight = 1.4,
      .farListenerX = 0.5, .farListenerY = 0.9, .farListenerHeight = 1.6,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 25
     {.name = "Podcast studio", .category = Studio, .width = 3, .length = 3.6, .height = 2.5,
@@ -248,7 +249,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.3, .sourceHeight = 1.2,
      .nearListenerX = 0.5, .nearListenerY = 0.4, .nearListenerHeight = 1.2,
      .farListenerX = 0.5, .farListenerY = 0.85, .farListenerHeight = 1.2,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 26
     {.name = "Broadcast booth", .category = Studio, .width = 2.6, .length = 3, .height = 2.4,
@@ -257,16 +258,16 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.3, .sourceHeight = 1.3,
      .nearListenerX = 0.5, .nearListenerY = 0.45, .nearListenerHeight = 1.3,
      .farListenerX = 0.5, .farListenerY = 0.85, .farListenerHeight = 1.3,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 27
     {.name = "Scoring stage", .category = Studio, .width = 18, .length = 24, .height = 10,
-     .faceMaterials = {wood_floor, perforated_absorber, wood_panelling, wood_panelling, wood_panelling, wood_panelling},
-     .scattering = 0.5, .extraSurfaceCount = 3, .extraSurfaceAreas = {120, 60, 80}, .extraSurfaceMaterials = {mineral_wool_panel, curtain_heavy, seats_upholstered},
+     .faceMaterials = {wood_floor, wood_panelling, wood_panelling, wood_panelling, wood_panelling, wood_panelling},
+     .scattering = 0.5, .extraSurfaceCount = 3, .extraSurfaceAreas = {150, 60, 120}, .extraSurfaceMaterials = {mineral_wool_panel, curtain_heavy, seats_upholstered},
      .sourceX = 0.5, .sourceY = 0.2, .sourceHeight = 1.5,
      .nearListenerX = 0.5, .nearListenerY = 0.3, .nearListenerHeight = 3,
      .farListenerX = 0.5, .farListenerY = 0.92, .farListenerHeight = 4,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 28
     {.name = "Jazz club", .category = Venues, .width = 9, .length = 12, .height = 3.4,
@@ -275,7 +276,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.12, .sourceHeight = 1.4,
      .nearListenerX = 0.5, .nearListenerY = 0.35, .nearListenerHeight = 1.2,
      .farListenerX = 0.6, .farListenerY = 0.9, .farListenerHeight = 1.2,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 29
     {.name = "Pub back room", .category = Venues, .width = 7, .length = 9, .height = 3,
@@ -284,7 +285,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.15, .sourceHeight = 1.3,
      .nearListenerX = 0.5, .nearListenerY = 0.35, .nearListenerHeight = 1.2,
      .farListenerX = 0.5, .farListenerY = 0.9, .farListenerHeight = 1.2,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 30
     {.name = "Nightclub", .category = Venues, .width = 14, .length = 20, .height = 4.5,
@@ -293,7 +294,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.08, .sourceHeight = 2,
      .nearListenerX = 0.5, .nearListenerY = 0.3, .nearListenerHeight = 1.6,
      .farListenerX = 0.5, .farListenerY = 0.9, .farListenerHeight = 1.6,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 31
     {.name = "Black box theatre", .category = Venues, .width = 12, .length = 14, .height = 6,
@@ -302,7 +303,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.2, .sourceHeight = 1.6,
      .nearListenerX = 0.5, .nearListenerY = 0.35, .nearListenerHeight = 1.2,
      .farListenerX = 0.5, .farListenerY = 0.9, .farListenerHeight = 1.2,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 32
     {.name = "Small theatre", .category = Venues, .width = 16, .length = 22, .height = 9,
@@ -311,7 +312,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.1, .sourceHeight = 1.6,
      .nearListenerX = 0.5, .nearListenerY = 0.3, .nearListenerHeight = 1.2,
      .farListenerX = 0.5, .farListenerY = 0.92, .farListenerHeight = 1.2,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 33
     {.name = "School auditorium", .category = Venues, .width = 18, .length = 26, .height = 8,
@@ -320,7 +321,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.1, .sourceHeight = 1.6,
      .nearListenerX = 0.5, .nearListenerY = 0.3, .nearListenerHeight = 1.2,
      .farListenerX = 0.5, .farListenerY = 0.92, .farListenerHeight = 1.2,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 34
     {.name = "Recital hall", .category = Venues, .width = 18, .length = 26, .height = 11,
@@ -329,25 +330,25 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.12, .sourceHeight = 1.6,
      .nearListenerX = 0.5, .nearListenerY = 0.3, .nearListenerHeight = 1.2,
      .farListenerX = 0.5, .farListenerY = 0.92, .farListenerHeight = 1.2,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 35
     {.name = "Concert hall", .category = Venues, .width = 28, .length = 50, .height = 18,
      .faceMaterials = {wood_floor, plaster_on_masonry, wood_panelling, wood_panelling, wood_panelling, wood_panelling},
-     .scattering = 0.4, .extraSurfaceCount = 2, .extraSurfaceAreas = {900, 300}, .extraSurfaceMaterials = {seats_upholstered, audience_seated},
+     .scattering = 0.4, .extraSurfaceCount = 1, .extraSurfaceAreas = {1400}, .extraSurfaceMaterials = {seats_upholstered},
      .sourceX = 0.5, .sourceY = 0.1, .sourceHeight = 1.6,
      .nearListenerX = 0.5, .nearListenerY = 0.3, .nearListenerHeight = 1.2,
      .farListenerX = 0.5, .farListenerY = 0.92, .farListenerHeight = 1.2,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 36
     {.name = "Opera house", .category = Venues, .width = 30, .length = 46, .height = 20,
      .faceMaterials = {carpet_on_concrete, plaster_on_masonry, plaster_on_masonry, plaster_on_masonry, wood_panelling, plaster_on_masonry},
-     .scattering = 0.5, .extraSurfaceCount = 3, .extraSurfaceAreas = {900, 300, 200}, .extraSurfaceMaterials = {seats_upholstered, curtain_heavy, wood_panelling},
+     .scattering = 0.5, .extraSurfaceCount = 4, .extraSurfaceAreas = {1300, 400, 300, 600}, .extraSurfaceMaterials = {seats_upholstered, curtain_heavy, audience_seated, wood_panelling},
      .sourceX = 0.5, .sourceY = 0.08, .sourceHeight = 1.6,
      .nearListenerX = 0.5, .nearListenerY = 0.3, .nearListenerHeight = 1.2,
      .farListenerX = 0.5, .farListenerY = 0.92, .farListenerHeight = 1.2,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0.05, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0.05, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 37
     {.name = "Ballroom", .category = Venues, .width = 23, .length = 32, .height = 7.8,
@@ -356,16 +357,16 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.15, .sourceHeight = 1.6,
      .nearListenerX = 0.5, .nearListenerY = 0.3, .nearListenerHeight = 1.6,
      .farListenerX = 0.5, .farListenerY = 0.9, .farListenerHeight = 1.6,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 38
     {.name = "Village hall", .category = Venues, .width = 10, .length = 16, .height = 5,
      .faceMaterials = {wood_floor, wood_panelling, plaster_on_masonry, glass_window, wood_panelling, plaster_on_masonry},
-     .scattering = 0.2, .extraSurfaceCount = 1, .extraSurfaceAreas = {30}, .extraSurfaceMaterials = {seats_wooden},
+     .scattering = 0.2, .extraSurfaceCount = 2, .extraSurfaceAreas = {40, 20}, .extraSurfaceMaterials = {seats_wooden, curtain_heavy},
      .sourceX = 0.5, .sourceY = 0.1, .sourceHeight = 1.6,
      .nearListenerX = 0.5, .nearListenerY = 0.3, .nearListenerHeight = 1.2,
      .farListenerX = 0.5, .farListenerY = 0.9, .farListenerHeight = 1.2,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 39
     {.name = "Conference hall", .category = Venues, .width = 22, .length = 30, .height = 7,
@@ -374,25 +375,25 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.08, .sourceHeight = 1.6,
      .nearListenerX = 0.5, .nearListenerY = 0.3, .nearListenerHeight = 1.2,
      .farListenerX = 0.5, .farListenerY = 0.92, .farListenerHeight = 1.2,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 40
     {.name = "Stone church", .category = Venues, .width = 14, .length = 34, .height = 14,
      .faceMaterials = {stone_masonry, wood_panelling, stone_masonry, stone_masonry, stone_masonry, stone_masonry},
-     .scattering = 0.3, .extraSurfaceCount = 2, .extraSurfaceAreas = {180, 30}, .extraSurfaceMaterials = {seats_wooden, curtain_heavy},
+     .scattering = 0.3, .extraSurfaceCount = 2, .extraSurfaceAreas = {300, 60}, .extraSurfaceMaterials = {seats_wooden, curtain_heavy},
      .sourceX = 0.5, .sourceY = 0.1, .sourceHeight = 1.6,
      .nearListenerX = 0.5, .nearListenerY = 0.3, .nearListenerHeight = 1.2,
      .farListenerX = 0.5, .farListenerY = 0.92, .farListenerHeight = 1.2,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0.06, .secondSlopeRatio = 2.2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0.06, .secondSlopeRatio = 2.2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 41
     {.name = "Wooden chapel", .category = Venues, .width = 9, .length = 18, .height = 8,
      .faceMaterials = {wood_floor, wood_panelling, wood_panelling, wood_panelling, wood_panelling, wood_panelling},
-     .scattering = 0.2, .extraSurfaceCount = 1, .extraSurfaceAreas = {60}, .extraSurfaceMaterials = {seats_wooden},
+     .scattering = 0.2, .extraSurfaceCount = 2, .extraSurfaceAreas = {80, 30}, .extraSurfaceMaterials = {seats_wooden, audience_seated},
      .sourceX = 0.5, .sourceY = 0.1, .sourceHeight = 1.6,
      .nearListenerX = 0.5, .nearListenerY = 0.3, .nearListenerHeight = 1.2,
      .farListenerX = 0.5, .farListenerY = 0.9, .farListenerHeight = 1.2,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 42
     {.name = "Cathedral", .category = Venues, .width = 24, .length = 80, .height = 28,
@@ -401,7 +402,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.08, .sourceHeight = 1.6,
      .nearListenerX = 0.5, .nearListenerY = 0.3, .nearListenerHeight = 1.2,
      .farListenerX = 0.5, .farListenerY = 0.96, .farListenerHeight = 1.2,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0.07, .secondSlopeRatio = 2.8,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0.07, .secondSlopeRatio = 2.8,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 43
     {.name = "Amphitheatre", .category = Venues, .width = 40, .length = 45, .height = 26,
@@ -410,16 +411,16 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.12, .sourceHeight = 1.6,
      .nearListenerX = 0.5, .nearListenerY = 0.35, .nearListenerHeight = 2,
      .farListenerX = 0.5, .farListenerY = 0.92, .farListenerHeight = 12,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 44
     {.name = "Arena", .category = Venues, .width = 70, .length = 90, .height = 25,
      .faceMaterials = {concrete_sealed, metal_panel, concrete_painted, concrete_painted, concrete_painted, concrete_painted},
-     .scattering = 0.2, .extraSurfaceCount = 3, .extraSurfaceAreas = {2500, 1500, 400}, .extraSurfaceMaterials = {seats_wooden, audience_seated, perforated_absorber},
+     .scattering = 0.2, .extraSurfaceCount = 3, .extraSurfaceAreas = {4000, 3000, 1500}, .extraSurfaceMaterials = {seats_wooden, audience_seated, perforated_absorber},
      .sourceX = 0.5, .sourceY = 0.1, .sourceHeight = 1.6,
      .nearListenerX = 0.5, .nearListenerY = 0.3, .nearListenerHeight = 1.6,
      .farListenerX = 0.5, .farListenerY = 0.92, .farListenerHeight = 8,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 45
     {.name = "Stadium", .category = Venues, .width = 110, .length = 150, .height = 40,
@@ -428,34 +429,34 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.3, .sourceHeight = 1.6,
      .nearListenerX = 0.5, .nearListenerY = 0.4, .nearListenerHeight = 1.6,
      .farListenerX = 0.5, .farListenerY = 0.92, .farListenerHeight = 12,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 46
     {.name = "Gymnasium", .category = LargeIndoor, .width = 26, .length = 44, .height = 9,
      .faceMaterials = {wood_floor, metal_panel, concrete_painted, concrete_painted, brick_painted, brick_painted},
-     .scattering = 0.2, .extraSurfaceCount = 2, .extraSurfaceAreas = {120, 30}, .extraSurfaceMaterials = {seats_wooden, upholstery},
+     .scattering = 0.2, .extraSurfaceCount = 3, .extraSurfaceAreas = {200, 60, 300}, .extraSurfaceMaterials = {seats_wooden, upholstery, perforated_absorber},
      .sourceX = 0.5, .sourceY = 0.1, .sourceHeight = 1.6,
      .nearListenerX = 0.5, .nearListenerY = 0.3, .nearListenerHeight = 1.6,
      .farListenerX = 0.5, .farListenerY = 0.9, .farListenerHeight = 1.6,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 47
     {.name = "Swimming pool hall", .category = LargeIndoor, .width = 22, .length = 34, .height = 8,
      .faceMaterials = {water_surface, metal_panel, ceramic_tile, ceramic_tile, glass_window, glass_window},
-     .scattering = 0.2, .extraSurfaceCount = 1, .extraSurfaceAreas = {200}, .extraSurfaceMaterials = {ceramic_tile},
+     .scattering = 0.2, .extraSurfaceCount = 2, .extraSurfaceAreas = {200, 150}, .extraSurfaceMaterials = {ceramic_tile, perforated_absorber},
      .sourceX = 0.5, .sourceY = 0.08, .sourceHeight = 1.6,
      .nearListenerX = 0.5, .nearListenerY = 0.25, .nearListenerHeight = 1.6,
      .farListenerX = 0.5, .farListenerY = 0.9, .farListenerHeight = 1.6,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 48
     {.name = "Museum atrium", .category = LargeIndoor, .width = 24, .length = 30, .height = 16,
      .faceMaterials = {marble_tile, glass_heavy_plate, plaster_on_masonry, plaster_on_masonry, stone_masonry, stone_masonry},
-     .scattering = 0.2, .extraSurfaceCount = 1, .extraSurfaceAreas = {40}, .extraSurfaceMaterials = {stored_goods},
+     .scattering = 0.2, .extraSurfaceCount = 2, .extraSurfaceAreas = {60, 150}, .extraSurfaceMaterials = {stored_goods, audience_seated},
      .sourceX = 0.5, .sourceY = 0.15, .sourceHeight = 1.6,
      .nearListenerX = 0.5, .nearListenerY = 0.3, .nearListenerHeight = 1.6,
      .farListenerX = 0.5, .farListenerY = 0.9, .farListenerHeight = 1.6,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 49
     {.name = "Library", .category = LargeIndoor, .width = 18, .length = 24, .height = 6,
@@ -464,25 +465,25 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.15, .sourceHeight = 1.4,
      .nearListenerX = 0.5, .nearListenerY = 0.3, .nearListenerHeight = 1.2,
      .farListenerX = 0.5, .farListenerY = 0.9, .farListenerHeight = 1.2,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 50
     {.name = "Airport terminal", .category = LargeIndoor, .width = 45, .length = 90, .height = 14,
-     .faceMaterials = {marble_tile, metal_panel, glass_heavy_plate, glass_heavy_plate, concrete_painted, concrete_painted},
+     .faceMaterials = {marble_tile, acoustic_tile, glass_heavy_plate, glass_heavy_plate, concrete_painted, concrete_painted},
      .scattering = 0.2, .extraSurfaceCount = 3, .extraSurfaceAreas = {300, 500, 200}, .extraSurfaceMaterials = {audience_seated, seats_upholstered, stored_goods},
      .sourceX = 0.5, .sourceY = 0.1, .sourceHeight = 6,
      .nearListenerX = 0.5, .nearListenerY = 0.25, .nearListenerHeight = 1.6,
      .farListenerX = 0.5, .farListenerY = 0.9, .farListenerHeight = 1.6,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 51
     {.name = "Train station concourse", .category = LargeIndoor, .width = 40, .length = 70, .height = 18,
      .faceMaterials = {concrete_sealed, glass_heavy_plate, stone_masonry, stone_masonry, brick_unglazed, brick_unglazed},
-     .scattering = 0.2, .extraSurfaceCount = 1, .extraSurfaceAreas = {300}, .extraSurfaceMaterials = {audience_seated},
+     .scattering = 0.2, .extraSurfaceCount = 2, .extraSurfaceAreas = {600, 400}, .extraSurfaceMaterials = {audience_seated, seats_wooden},
      .sourceX = 0.5, .sourceY = 0.08, .sourceHeight = 6,
      .nearListenerX = 0.5, .nearListenerY = 0.25, .nearListenerHeight = 1.6,
      .farListenerX = 0.5, .farListenerY = 0.9, .farListenerHeight = 1.6,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0.07, .secondSlopeRatio = 2.4,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0.07, .secondSlopeRatio = 2.4,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 52
     {.name = "Shopping mall", .category = LargeIndoor, .width = 30, .length = 60, .height = 12,
@@ -491,7 +492,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.1, .sourceHeight = 1.6,
      .nearListenerX = 0.5, .nearListenerY = 0.25, .nearListenerHeight = 1.6,
      .farListenerX = 0.5, .farListenerY = 0.9, .farListenerHeight = 1.6,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 53
     {.name = "Hospital corridor", .category = LargeIndoor, .width = 2.6, .length = 30, .height = 2.8,
@@ -500,7 +501,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.05, .sourceHeight = 1.6,
      .nearListenerX = 0.5, .nearListenerY = 0.15, .nearListenerHeight = 1.6,
      .farListenerX = 0.5, .farListenerY = 0.9, .farListenerHeight = 1.6,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 54
     {.name = "Open plan office", .category = LargeIndoor, .width = 20, .length = 28, .height = 3,
@@ -509,7 +510,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.15, .sourceHeight = 1.2,
      .nearListenerX = 0.5, .nearListenerY = 0.3, .nearListenerHeight = 1.2,
      .farListenerX = 0.5, .farListenerY = 0.9, .farListenerHeight = 1.2,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 55
     {.name = "Cafeteria", .category = LargeIndoor, .width = 16, .length = 22, .height = 4,
@@ -518,7 +519,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.15, .sourceHeight = 1.2,
      .nearListenerX = 0.5, .nearListenerY = 0.3, .nearListenerHeight = 1.2,
      .farListenerX = 0.5, .farListenerY = 0.9, .farListenerHeight = 1.2,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 56
     {.name = "Warehouse", .category = LargeIndoor, .width = 35, .length = 60, .height = 11,
@@ -527,16 +528,16 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.1, .sourceHeight = 1.6,
      .nearListenerX = 0.5, .nearListenerY = 0.25, .nearListenerHeight = 1.6,
      .farListenerX = 0.5, .farListenerY = 0.9, .farListenerHeight = 1.6,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 57
     {.name = "Aircraft hangar", .category = LargeIndoor, .width = 60, .length = 80, .height = 22,
      .faceMaterials = {concrete_sealed, metal_panel, sheet_metal_wall, sheet_metal_wall, metal_panel, sheet_metal_wall},
-     .scattering = 0.2, .extraSurfaceCount = 1, .extraSurfaceAreas = {600}, .extraSurfaceMaterials = {metal_panel},
+     .scattering = 0.2, .extraSurfaceCount = 2, .extraSurfaceAreas = {600, 1000}, .extraSurfaceMaterials = {metal_panel, mineral_wool_panel},
      .sourceX = 0.5, .sourceY = 0.1, .sourceHeight = 1.6,
      .nearListenerX = 0.5, .nearListenerY = 0.25, .nearListenerHeight = 1.6,
      .farListenerX = 0.5, .farListenerY = 0.9, .farListenerHeight = 1.6,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0.05, .secondSlopeRatio = 1.9,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0.05, .secondSlopeRatio = 1.9,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 58
     {.name = "Factory floor", .category = LargeIndoor, .width = 30, .length = 45, .height = 9,
@@ -545,7 +546,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.15, .sourceHeight = 1.6,
      .nearListenerX = 0.5, .nearListenerY = 0.3, .nearListenerHeight = 1.6,
      .farListenerX = 0.5, .farListenerY = 0.9, .farListenerHeight = 1.6,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 59
     {.name = "Underground car park", .category = LargeIndoor, .width = 30, .length = 45, .height = 2.6,
@@ -554,7 +555,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.1, .sourceHeight = 1.5,
      .nearListenerX = 0.5, .nearListenerY = 0.25, .nearListenerHeight = 1.6,
      .farListenerX = 0.5, .farListenerY = 0.9, .farListenerHeight = 1.6,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 60
     {.name = "Car interior", .category = Enclosed, .width = 1.5, .length = 2.4, .height = 1.2,
@@ -563,7 +564,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.3, .sourceY = 0.4, .sourceHeight = 0.9,
      .nearListenerX = 0.7, .nearListenerY = 0.45, .nearListenerHeight = 0.9,
      .farListenerX = 0.5, .farListenerY = 0.8, .farListenerHeight = 0.9,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 61
     {.name = "Van interior", .category = Enclosed, .width = 1.8, .length = 3.4, .height = 1.8,
@@ -572,7 +573,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.3, .sourceY = 0.2, .sourceHeight = 1,
      .nearListenerX = 0.7, .nearListenerY = 0.22, .nearListenerHeight = 1,
      .farListenerX = 0.5, .farListenerY = 0.85, .farListenerHeight = 1,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0.18, .sourceAim = kAimAtListener},
     // 62
     {.name = "Bus interior", .category = Enclosed, .width = 2.4, .length = 11, .height = 2.2,
@@ -581,7 +582,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.3, .sourceY = 0.08, .sourceHeight = 1.3,
      .nearListenerX = 0.5, .nearListenerY = 0.2, .nearListenerHeight = 1.2,
      .farListenerX = 0.5, .farListenerY = 0.9, .farListenerHeight = 1.2,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 63
     {.name = "Airplane cabin", .category = Enclosed, .width = 3.2, .length = 20, .height = 2.2,
@@ -590,7 +591,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.05, .sourceHeight = 1.7,
      .nearListenerX = 0.5, .nearListenerY = 0.2, .nearListenerHeight = 1.1,
      .farListenerX = 0.5, .farListenerY = 0.9, .farListenerHeight = 1.1,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 64
     {.name = "Train carriage", .category = Enclosed, .width = 2.8, .length = 18, .height = 2.4,
@@ -599,7 +600,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.1, .sourceHeight = 1.5,
      .nearListenerX = 0.5, .nearListenerY = 0.2, .nearListenerHeight = 1.2,
      .farListenerX = 0.5, .farListenerY = 0.9, .farListenerHeight = 1.2,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 65
     {.name = "Elevator", .category = Enclosed, .width = 1.8, .length = 1.8, .height = 2.4,
@@ -608,7 +609,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.3, .sourceHeight = 1.6,
      .nearListenerX = 0.5, .nearListenerY = 0.5, .nearListenerHeight = 1.6,
      .farListenerX = 0.5, .farListenerY = 0.8, .farListenerHeight = 1.6,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 66
     {.name = "Phone booth", .category = Enclosed, .width = 1, .length = 1, .height = 2.2,
@@ -617,7 +618,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.3, .sourceHeight = 1.6,
      .nearListenerX = 0.5, .nearListenerY = 0.5, .nearListenerHeight = 1.6,
      .farListenerX = 0.5, .farListenerY = 0.8, .farListenerHeight = 1.6,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 67
     {.name = "Cupboard", .category = Enclosed, .width = 0.9, .length = 1.2, .height = 2,
@@ -626,7 +627,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.3, .sourceHeight = 1.4,
      .nearListenerX = 0.5, .nearListenerY = 0.5, .nearListenerHeight = 1.6,
      .farListenerX = 0.5, .farListenerY = 0.8, .farListenerHeight = 1.6,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 68
     {.name = "Cardboard box", .category = Enclosed, .width = 0.7, .length = 0.9, .height = 0.7,
@@ -635,7 +636,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.3, .sourceHeight = 0.3,
      .nearListenerX = 0.5, .nearListenerY = 0.5, .nearListenerHeight = 0.35,
      .farListenerX = 0.5, .farListenerY = 0.8, .farListenerHeight = 0.35,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0.55, .sourceAim = kAimAtListener},
     // 69
     {.name = "Shipping container", .category = Enclosed, .width = 2.4, .length = 12, .height = 2.6,
@@ -644,7 +645,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.1, .sourceHeight = 1.5,
      .nearListenerX = 0.5, .nearListenerY = 0.25, .nearListenerHeight = 1.6,
      .farListenerX = 0.5, .farListenerY = 0.9, .farListenerHeight = 1.6,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0.35, .sourceAim = kAimAtListener},
     // 70
     {.name = "Tent", .category = Enclosed, .width = 3, .length = 3, .height = 2,
@@ -653,7 +654,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.3, .sourceHeight = 1,
      .nearListenerX = 0.5, .nearListenerY = 0.5, .nearListenerHeight = 1,
      .farListenerX = 0.5, .farListenerY = 0.8, .farListenerHeight = 1.2,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 71
     {.name = "Steel compartment", .category = Enclosed, .width = 3, .length = 4, .height = 2.4,
@@ -662,7 +663,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.2, .sourceHeight = 1.5,
      .nearListenerX = 0.5, .nearListenerY = 0.4, .nearListenerHeight = 1.6,
      .farListenerX = 0.5, .farListenerY = 0.85, .farListenerHeight = 1.6,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0.4, .sourceAim = kAimAtListener},
     // 72
     {.name = "Open field", .category = Outdoor, .width = 200, .length = 200, .height = 80,
@@ -671,7 +672,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.45, .sourceHeight = 1.6,
      .nearListenerX = 0.5, .nearListenerY = 0.47, .nearListenerHeight = 1.6,
      .farListenerX = 0.5, .farListenerY = 0.85, .farListenerHeight = 1.6,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 73
     {.name = "Meadow with treeline", .category = Outdoor, .width = 120, .length = 120, .height = 40,
@@ -680,7 +681,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.3, .sourceHeight = 1.6,
      .nearListenerX = 0.5, .nearListenerY = 0.32, .nearListenerHeight = 1.6,
      .farListenerX = 0.5, .farListenerY = 0.8, .farListenerHeight = 1.6,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 74
     {.name = "Forest clearing", .category = Outdoor, .width = 40, .length = 40, .height = 22,
@@ -689,7 +690,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.3, .sourceHeight = 1.6,
      .nearListenerX = 0.5, .nearListenerY = 0.35, .nearListenerHeight = 1.6,
      .farListenerX = 0.5, .farListenerY = 0.85, .farListenerHeight = 1.6,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 75
     {.name = "Beach", .category = Outdoor, .width = 150, .length = 150, .height = 60,
@@ -698,7 +699,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.3, .sourceY = 0.4, .sourceHeight = 1.6,
      .nearListenerX = 0.3, .nearListenerY = 0.42, .nearListenerHeight = 1.6,
      .farListenerX = 0.3, .farListenerY = 0.8, .farListenerHeight = 1.6,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 76
     {.name = "Snowfield", .category = Outdoor, .width = 150, .length = 150, .height = 60,
@@ -707,7 +708,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.3, .sourceY = 0.4, .sourceHeight = 1.6,
      .nearListenerX = 0.3, .nearListenerY = 0.42, .nearListenerHeight = 1.6,
      .farListenerX = 0.3, .farListenerY = 0.8, .farListenerHeight = 1.6,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 77
     {.name = "Desert", .category = Outdoor, .width = 200, .length = 200, .height = 80,
@@ -716,7 +717,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.3, .sourceY = 0.4, .sourceHeight = 1.6,
      .nearListenerX = 0.3, .nearListenerY = 0.42, .nearListenerHeight = 1.6,
      .farListenerX = 0.3, .farListenerY = 0.8, .farListenerHeight = 1.6,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 78
     {.name = "Mountainside", .category = Outdoor, .width = 90, .length = 200, .height = 70,
@@ -725,7 +726,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.3, .sourceY = 0.3, .sourceHeight = 1.6,
      .nearListenerX = 0.3, .nearListenerY = 0.32, .nearListenerHeight = 1.6,
      .farListenerX = 0.4, .farListenerY = 0.8, .farListenerHeight = 1.6,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 79
     {.name = "Canyon", .category = Outdoor, .width = 30, .length = 200, .height = 60,
@@ -734,7 +735,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.3, .sourceY = 0.3, .sourceHeight = 1.6,
      .nearListenerX = 0.3, .nearListenerY = 0.32, .nearListenerHeight = 1.6,
      .farListenerX = 0.3, .farListenerY = 0.8, .farListenerHeight = 1.6,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 80
     {.name = "City street", .category = Outdoor, .width = 14, .length = 90, .height = 20,
@@ -743,7 +744,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.12, .sourceY = 0.3, .sourceHeight = 1.6,
      .nearListenerX = 0.12, .nearListenerY = 0.33, .nearListenerHeight = 1.6,
      .farListenerX = 0.12, .farListenerY = 0.7, .farListenerHeight = 1.6,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 81
     {.name = "Narrow alley", .category = Outdoor, .width = 3.5, .length = 40, .height = 18,
@@ -752,7 +753,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.1, .sourceHeight = 1.6,
      .nearListenerX = 0.5, .nearListenerY = 0.15, .nearListenerHeight = 1.6,
      .farListenerX = 0.5, .farListenerY = 0.85, .farListenerHeight = 1.6,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 82
     {.name = "Courtyard", .category = Outdoor, .width = 18, .length = 22, .height = 14,
@@ -761,7 +762,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.15, .sourceHeight = 1.6,
      .nearListenerX = 0.5, .nearListenerY = 0.3, .nearListenerHeight = 1.6,
      .farListenerX = 0.5, .farListenerY = 0.9, .farListenerHeight = 1.6,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 83
     {.name = "Open car park", .category = Outdoor, .width = 60, .length = 80, .height = 30,
@@ -770,7 +771,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.3, .sourceY = 0.3, .sourceHeight = 1.5,
      .nearListenerX = 0.3, .nearListenerY = 0.35, .nearListenerHeight = 1.6,
      .farListenerX = 0.5, .farListenerY = 0.8, .farListenerHeight = 1.6,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 84
     {.name = "Rooftop", .category = Outdoor, .width = 20, .length = 25, .height = 30,
@@ -779,7 +780,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.2, .sourceHeight = 1.6,
      .nearListenerX = 0.5, .nearListenerY = 0.3, .nearListenerHeight = 1.6,
      .farListenerX = 0.5, .farListenerY = 0.85, .farListenerHeight = 1.6,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 85
     {.name = "Under a bridge", .category = Outdoor, .width = 12, .length = 26, .height = 6,
@@ -788,7 +789,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.15, .sourceHeight = 1.6,
      .nearListenerX = 0.5, .nearListenerY = 0.3, .nearListenerHeight = 1.6,
      .farListenerX = 0.5, .farListenerY = 0.85, .farListenerHeight = 1.6,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 86
     {.name = "Road tunnel", .category = Outdoor, .width = 9, .length = 120, .height = 6,
@@ -797,7 +798,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.1, .sourceHeight = 1.5,
      .nearListenerX = 0.5, .nearListenerY = 0.13, .nearListenerHeight = 1.6,
      .farListenerX = 0.5, .farListenerY = 0.6, .farListenerHeight = 1.6,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 87
     {.name = "Subway platform", .category = Outdoor, .width = 10, .length = 90, .height = 5,
@@ -806,7 +807,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.2, .sourceHeight = 3.5,
      .nearListenerX = 0.5, .nearListenerY = 0.25, .nearListenerHeight = 1.6,
      .farListenerX = 0.5, .farListenerY = 0.8, .farListenerHeight = 1.6,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 88
     {.name = "PA in a bar", .category = ThroughASpeaker, .width = 8, .length = 11, .height = 3.2,
@@ -815,7 +816,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.25, .sourceY = 0.1, .sourceHeight = 2.4,
      .nearListenerX = 0.5, .nearListenerY = 0.35, .nearListenerHeight = 1.6,
      .farListenerX = 0.8, .farListenerY = 0.92, .farListenerHeight = 1.6,
-     .device = 11 /* pa_bar */, .sourceDirectivity = 0.75, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = pa_bar, .sourceDirectivity = 0.75, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = 90},
     // 89
     {.name = "PA in a club", .category = ThroughASpeaker, .width = 14, .length = 20, .height = 4.5,
@@ -824,7 +825,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.2, .sourceY = 0.06, .sourceHeight = 3,
      .nearListenerX = 0.5, .nearListenerY = 0.3, .nearListenerHeight = 1.6,
      .farListenerX = 0.6, .farListenerY = 0.9, .farListenerHeight = 1.6,
-     .device = 12 /* pa_club */, .sourceDirectivity = 0.8, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = pa_club, .sourceDirectivity = 0.8, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = 90},
     // 90
     {.name = "Stadium PA", .category = ThroughASpeaker, .width = 110, .length = 150, .height = 40,
@@ -833,7 +834,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.28, .sourceHeight = 12,
      .nearListenerX = 0.5, .nearListenerY = 0.4, .nearListenerHeight = 1.6,
      .farListenerX = 0.5, .farListenerY = 0.92, .farListenerHeight = 12,
-     .device = 13 /* pa_stadium */, .sourceDirectivity = 0.85, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = pa_stadium, .sourceDirectivity = 0.85, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = 90},
     // 91
     {.name = "Mall announcement", .category = ThroughASpeaker, .width = 30, .length = 60, .height = 12,
@@ -842,7 +843,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.5, .sourceHeight = 8,
      .nearListenerX = 0.5, .nearListenerY = 0.45, .nearListenerHeight = 1.6,
      .farListenerX = 0.5, .farListenerY = 0.9, .farListenerHeight = 1.6,
-     .device = 9 /* mall_pa */, .sourceDirectivity = 0.6, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = mall_pa, .sourceDirectivity = 0.6, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 92
     {.name = "TV across the room", .category = ThroughASpeaker, .width = 5.5, .length = 4.5, .height = 2.6,
@@ -851,7 +852,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.05, .sourceHeight = 1,
      .nearListenerX = 0.5, .nearListenerY = 0.45, .nearListenerHeight = 1.1,
      .farListenerX = 0.5, .farListenerY = 0.9, .farListenerHeight = 1.2,
-     .device = 16 /* television */, .sourceDirectivity = 0.5, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = television, .sourceDirectivity = 0.5, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = 90},
     // 93
     {.name = "Hi-fi in a living room", .category = ThroughASpeaker, .width = 5.5, .length = 4.5, .height = 2.6,
@@ -860,7 +861,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.06, .sourceHeight = 0.9,
      .nearListenerX = 0.5, .nearListenerY = 0.45, .nearListenerHeight = 1.1,
      .farListenerX = 0.5, .farListenerY = 0.9, .farListenerHeight = 1.2,
-     .device = 5 /* hifi */, .sourceDirectivity = 0.4, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = hifi, .sourceDirectivity = 0.4, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = 90},
     // 94
     {.name = "Laptop speaker", .category = ThroughASpeaker, .width = 3.2, .length = 3.6, .height = 2.5,
@@ -869,7 +870,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.25, .sourceHeight = 0.8,
      .nearListenerX = 0.5, .nearListenerY = 0.35, .nearListenerHeight = 1.2,
      .farListenerX = 0.5, .farListenerY = 0.85, .farListenerHeight = 1.4,
-     .device = 8 /* laptop */, .sourceDirectivity = 0.3, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = laptop, .sourceDirectivity = 0.3, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 95
     {.name = "Phone on a table", .category = ThroughASpeaker, .width = 4.2, .length = 3.4, .height = 2.5,
@@ -878,7 +879,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.3, .sourceHeight = 0.8,
      .nearListenerX = 0.5, .nearListenerY = 0.45, .nearListenerHeight = 1.2,
      .farListenerX = 0.5, .farListenerY = 0.85, .farListenerHeight = 1.6,
-     .device = 14 /* phone_speaker */, .sourceDirectivity = 0.2, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = phone_speaker, .sourceDirectivity = 0.2, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 96
     {.name = "Boombox in a bedroom", .category = ThroughASpeaker, .width = 4, .length = 3.6, .height = 2.5,
@@ -887,7 +888,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.1, .sourceHeight = 0.6,
      .nearListenerX = 0.5, .nearListenerY = 0.4, .nearListenerHeight = 1.2,
      .farListenerX = 0.5, .farListenerY = 0.9, .farListenerHeight = 1.6,
-     .device = 1 /* boombox */, .sourceDirectivity = 0.35, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = boombox, .sourceDirectivity = 0.35, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 97
     {.name = "Kitchen radio", .category = ThroughASpeaker, .width = 4.2, .length = 3.4, .height = 2.5,
@@ -896,7 +897,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.3, .sourceY = 0.15, .sourceHeight = 1.4,
      .nearListenerX = 0.5, .nearListenerY = 0.45, .nearListenerHeight = 1.6,
      .farListenerX = 0.6, .farListenerY = 0.85, .farListenerHeight = 1.6,
-     .device = 7 /* kitchen_radio */, .sourceDirectivity = 0.4, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = kitchen_radio, .sourceDirectivity = 0.4, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 98
     {.name = "Guitar amp in a room", .category = ThroughASpeaker, .width = 5, .length = 7, .height = 3,
@@ -905,7 +906,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.08, .sourceHeight = 0.5,
      .nearListenerX = 0.5, .nearListenerY = 0.25, .nearListenerHeight = 1.6,
      .farListenerX = 0.5, .farListenerY = 0.9, .farListenerHeight = 1.6,
-     .device = 4 /* guitar_amp */, .sourceDirectivity = 0.7, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = guitar_amp, .sourceDirectivity = 0.7, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = 90},
     // 99
     {.name = "Car stereo from outside", .category = ThroughASpeaker, .width = 60, .length = 80, .height = 30,
@@ -914,7 +915,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.3, .sourceY = 0.3, .sourceHeight = 1,
      .nearListenerX = 0.3, .nearListenerY = 0.33, .nearListenerHeight = 1.6,
      .farListenerX = 0.5, .farListenerY = 0.8, .farListenerHeight = 1.6,
-     .device = 2 /* car_stereo */, .sourceDirectivity = 0.5, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = car_stereo, .sourceDirectivity = 0.5, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 100
     {.name = "Intercom", .category = ThroughASpeaker, .width = 2.6, .length = 30, .height = 2.8,
@@ -923,7 +924,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.03, .sourceHeight = 2.2,
      .nearListenerX = 0.5, .nearListenerY = 0.1, .nearListenerHeight = 1.6,
      .farListenerX = 0.5, .farListenerY = 0.9, .farListenerHeight = 1.6,
-     .device = 6 /* intercom */, .sourceDirectivity = 0.5, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = intercom, .sourceDirectivity = 0.5, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 101
     {.name = "Drive-through speaker", .category = ThroughASpeaker, .width = 8, .length = 20, .height = 6,
@@ -932,7 +933,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.2, .sourceY = 0.4, .sourceHeight = 1.2,
      .nearListenerX = 0.5, .nearListenerY = 0.42, .nearListenerHeight = 1.2,
      .farListenerX = 0.5, .farListenerY = 0.8, .farListenerHeight = 1.6,
-     .device = 3 /* drive_through */, .sourceDirectivity = 0.4, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = drive_through, .sourceDirectivity = 0.4, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 102
     {.name = "Telephone earpiece", .category = ThroughASpeaker, .width = 0.45, .length = 0.5, .height = 0.45,
@@ -941,7 +942,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.12, .sourceHeight = 0.22,
      .nearListenerX = 0.5, .nearListenerY = 0.4, .nearListenerHeight = 0.22,
      .farListenerX = 0.5, .farListenerY = 0.9, .farListenerHeight = 0.22,
-     .device = 15 /* telephone */, .sourceDirectivity = 0.1, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = telephone, .sourceDirectivity = 0.1, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 103
     {.name = "Megaphone outdoors", .category = ThroughASpeaker, .width = 120, .length = 120, .height = 40,
@@ -950,7 +951,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.3, .sourceY = 0.3, .sourceHeight = 1.7,
      .nearListenerX = 0.3, .nearListenerY = 0.32, .nearListenerHeight = 1.6,
      .farListenerX = 0.3, .farListenerY = 0.8, .farListenerHeight = 1.6,
-     .device = 10 /* megaphone */, .sourceDirectivity = 0.9, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = megaphone, .sourceDirectivity = 0.9, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = 90},
     // 104
     {.name = "Cave", .category = Unusual, .width = 18, .length = 40, .height = 12,
@@ -959,7 +960,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.15, .sourceHeight = 1.6,
      .nearListenerX = 0.5, .nearListenerY = 0.3, .nearListenerHeight = 1.6,
      .farListenerX = 0.5, .farListenerY = 0.9, .farListenerHeight = 1.6,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 105
     {.name = "Ice cave", .category = Unusual, .width = 12, .length = 26, .height = 9,
@@ -968,7 +969,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.15, .sourceHeight = 1.6,
      .nearListenerX = 0.5, .nearListenerY = 0.3, .nearListenerHeight = 1.6,
      .farListenerX = 0.5, .farListenerY = 0.9, .farListenerHeight = 1.6,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 106
     {.name = "Cistern", .category = Unusual, .width = 20, .length = 26, .height = 5,
@@ -977,7 +978,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.15, .sourceHeight = 1.6,
      .nearListenerX = 0.5, .nearListenerY = 0.3, .nearListenerHeight = 1.6,
      .farListenerX = 0.5, .farListenerY = 0.9, .farListenerHeight = 1.6,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 107
     {.name = "Grain silo", .category = Unusual, .width = 9, .length = 9, .height = 26,
@@ -986,7 +987,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.3, .sourceHeight = 1.6,
      .nearListenerX = 0.5, .nearListenerY = 0.4, .nearListenerHeight = 1.6,
      .farListenerX = 0.5, .farListenerY = 0.8, .farListenerHeight = 1.6,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 108
     {.name = "Water tank", .category = Unusual, .width = 6, .length = 6, .height = 6,
@@ -995,7 +996,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.3, .sourceHeight = 1.6,
      .nearListenerX = 0.5, .nearListenerY = 0.4, .nearListenerHeight = 1.6,
      .farListenerX = 0.5, .farListenerY = 0.8, .farListenerHeight = 1.6,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 109
     {.name = "Bell tower", .category = Unusual, .width = 5, .length = 5, .height = 22,
@@ -1004,7 +1005,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.5, .sourceHeight = 18,
      .nearListenerX = 0.5, .nearListenerY = 0.5, .nearListenerHeight = 15,
      .farListenerX = 0.5, .farListenerY = 0.5, .farListenerHeight = 1.6,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 110
     {.name = "Well shaft", .category = Unusual, .width = 2, .length = 2, .height = 20,
@@ -1013,7 +1014,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.45, .sourceHeight = 0.4,
      .nearListenerX = 0.5, .nearListenerY = 0.5, .nearListenerHeight = 3,
      .farListenerX = 0.5, .farListenerY = 0.55, .farListenerHeight = 19,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 111
     {.name = "Anechoic chamber", .category = Unusual, .width = 6, .length = 7, .height = 5,
@@ -1022,7 +1023,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.1, .sourceHeight = 1.2,
      .nearListenerX = 0.5, .nearListenerY = 0.15, .nearListenerHeight = 1.6,
      .farListenerX = 0.55, .farListenerY = 0.85, .farListenerHeight = 1.6,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 112
     {.name = "Elevator, small", .category = Enclosed, .width = 1.1, .length = 1.4, .height = 2.2,
@@ -1031,7 +1032,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.3, .sourceHeight = 1.6,
      .nearListenerX = 0.5, .nearListenerY = 0.5, .nearListenerHeight = 1.6,
      .farListenerX = 0.5, .farListenerY = 0.8, .farListenerHeight = 1.6,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 113
     {.name = "Elevator, freight", .category = Enclosed, .width = 2.4, .length = 3, .height = 2.6,
@@ -1040,7 +1041,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.2, .sourceHeight = 1.6,
      .nearListenerX = 0.5, .nearListenerY = 0.4, .nearListenerHeight = 1.6,
      .farListenerX = 0.5, .farListenerY = 0.85, .farListenerHeight = 1.6,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 114
     {.name = "Elevator, padded", .category = Enclosed, .width = 2.4, .length = 3, .height = 2.6,
@@ -1049,7 +1050,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.2, .sourceHeight = 1.6,
      .nearListenerX = 0.5, .nearListenerY = 0.4, .nearListenerHeight = 1.6,
      .farListenerX = 0.5, .farListenerY = 0.85, .farListenerHeight = 1.6,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 115
     {.name = "Elevator, glass", .category = Enclosed, .width = 2, .length = 2, .height = 2.5,
@@ -1058,7 +1059,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.3, .sourceHeight = 1.6,
      .nearListenerX = 0.5, .nearListenerY = 0.5, .nearListenerHeight = 1.6,
      .farListenerX = 0.5, .farListenerY = 0.8, .farListenerHeight = 1.6,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 116
     {.name = "Train PA, clear", .category = ThroughASpeaker, .width = 2.8, .length = 18, .height = 2.4,
@@ -1067,7 +1068,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.05, .sourceHeight = 2.2,
      .nearListenerX = 0.5, .nearListenerY = 0.2, .nearListenerHeight = 1.6,
      .farListenerX = 0.5, .farListenerY = 0.9, .farListenerHeight = 1.2,
-     .device = 17 /* train_pa_clear */, .sourceDirectivity = 0.35, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = train_pa_clear, .sourceDirectivity = 0.35, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 117
     {.name = "Train PA, worn", .category = ThroughASpeaker, .width = 2.8, .length = 18, .height = 2.4,
@@ -1076,7 +1077,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.05, .sourceHeight = 2.2,
      .nearListenerX = 0.5, .nearListenerY = 0.2, .nearListenerHeight = 1.6,
      .farListenerX = 0.5, .farListenerY = 0.9, .farListenerHeight = 1.2,
-     .device = 18 /* train_pa_worn */, .sourceDirectivity = 0.35, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = train_pa_worn, .sourceDirectivity = 0.35, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 118
     {.name = "Subway PA, clear", .category = ThroughASpeaker, .width = 2.6, .length = 15, .height = 2.2,
@@ -1085,7 +1086,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.5, .sourceHeight = 2,
      .nearListenerX = 0.5, .nearListenerY = 0.45, .nearListenerHeight = 1.6,
      .farListenerX = 0.5, .farListenerY = 0.9, .farListenerHeight = 1.2,
-     .device = 17 /* train_pa_clear */, .sourceDirectivity = 0.35, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = train_pa_clear, .sourceDirectivity = 0.35, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 119
     {.name = "Subway PA, worn", .category = ThroughASpeaker, .width = 2.6, .length = 15, .height = 2.2,
@@ -1094,7 +1095,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.5, .sourceHeight = 2,
      .nearListenerX = 0.5, .nearListenerY = 0.45, .nearListenerHeight = 1.6,
      .farListenerX = 0.5, .farListenerY = 0.9, .farListenerHeight = 1.2,
-     .device = 18 /* train_pa_worn */, .sourceDirectivity = 0.35, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = train_pa_worn, .sourceDirectivity = 0.35, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 120
     {.name = "Guitar stack, clean", .category = ThroughASpeaker, .width = 8, .length = 10, .height = 4.5,
@@ -1103,7 +1104,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.1, .sourceHeight = 1,
      .nearListenerX = 0.5, .nearListenerY = 0.3, .nearListenerHeight = 1.6,
      .farListenerX = 0.5, .farListenerY = 0.9, .farListenerHeight = 1.6,
-     .device = 19 /* guitar_4x12_clean */, .sourceDirectivity = 0.8, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = guitar_4x12_clean, .sourceDirectivity = 0.8, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = 90},
     // 121
     {.name = "Guitar stack, driven", .category = ThroughASpeaker, .width = 8, .length = 10, .height = 4.5,
@@ -1112,7 +1113,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.1, .sourceHeight = 1,
      .nearListenerX = 0.5, .nearListenerY = 0.3, .nearListenerHeight = 1.6,
      .farListenerX = 0.5, .farListenerY = 0.9, .farListenerHeight = 1.6,
-     .device = 20 /* guitar_4x12_driven */, .sourceDirectivity = 0.8, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = guitar_4x12_driven, .sourceDirectivity = 0.8, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = 90},
     // 122
     {.name = "Guitar combo, clean", .category = ThroughASpeaker, .width = 4.5, .length = 5.5, .height = 2.8,
@@ -1121,7 +1122,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.12, .sourceHeight = 0.5,
      .nearListenerX = 0.5, .nearListenerY = 0.35, .nearListenerHeight = 1.6,
      .farListenerX = 0.5, .farListenerY = 0.9, .farListenerHeight = 1.6,
-     .device = 21 /* guitar_1x12_clean */, .sourceDirectivity = 0.7, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = guitar_1x12_clean, .sourceDirectivity = 0.7, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = 90},
     // 123
     {.name = "Guitar combo, driven", .category = ThroughASpeaker, .width = 4.5, .length = 5.5, .height = 2.8,
@@ -1130,7 +1131,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.12, .sourceHeight = 0.5,
      .nearListenerX = 0.5, .nearListenerY = 0.35, .nearListenerHeight = 1.6,
      .farListenerX = 0.5, .farListenerY = 0.9, .farListenerHeight = 1.6,
-     .device = 22 /* guitar_1x12_driven */, .sourceDirectivity = 0.7, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = guitar_1x12_driven, .sourceDirectivity = 0.7, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = 90},
     // 124
     {.name = "Bass stack, clean", .category = ThroughASpeaker, .width = 6, .length = 8, .height = 3.2,
@@ -1139,7 +1140,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.1, .sourceHeight = 0.9,
      .nearListenerX = 0.5, .nearListenerY = 0.3, .nearListenerHeight = 1.6,
      .farListenerX = 0.5, .farListenerY = 0.9, .farListenerHeight = 1.6,
-     .device = 23 /* bass_810_clean */, .sourceDirectivity = 0.75, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = bass_810_clean, .sourceDirectivity = 0.75, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = 90},
     // 125
     {.name = "Bass stack, driven", .category = ThroughASpeaker, .width = 6, .length = 8, .height = 3.2,
@@ -1148,7 +1149,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.1, .sourceHeight = 0.9,
      .nearListenerX = 0.5, .nearListenerY = 0.3, .nearListenerHeight = 1.6,
      .farListenerX = 0.5, .farListenerY = 0.9, .farListenerHeight = 1.6,
-     .device = 24 /* bass_810_driven */, .sourceDirectivity = 0.75, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = bass_810_driven, .sourceDirectivity = 0.75, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = 90},
     // 126
     {.name = "Bass combo, clean", .category = ThroughASpeaker, .width = 3.5, .length = 4.2, .height = 2.6,
@@ -1157,7 +1158,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.15, .sourceHeight = 0.5,
      .nearListenerX = 0.5, .nearListenerY = 0.35, .nearListenerHeight = 1.6,
      .farListenerX = 0.5, .farListenerY = 0.9, .farListenerHeight = 1.6,
-     .device = 25 /* bass_115_clean */, .sourceDirectivity = 0.7, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = bass_115_clean, .sourceDirectivity = 0.7, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = 90},
     // 127
     {.name = "Bass combo, driven", .category = ThroughASpeaker, .width = 3.5, .length = 4.2, .height = 2.6,
@@ -1166,7 +1167,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.15, .sourceHeight = 0.5,
      .nearListenerX = 0.5, .nearListenerY = 0.35, .nearListenerHeight = 1.6,
      .farListenerX = 0.5, .farListenerY = 0.9, .farListenerHeight = 1.6,
-     .device = 26 /* bass_115_driven */, .sourceDirectivity = 0.7, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = bass_115_driven, .sourceDirectivity = 0.7, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = 90},
     // 128
     {.name = "Guitar stack, at the player", .category = ThroughASpeaker, .width = 8, .length = 10, .height = 4.5,
@@ -1175,7 +1176,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.1, .sourceHeight = 1,
      .nearListenerX = 0.5, .nearListenerY = 0.15, .nearListenerHeight = 1.7,
      .farListenerX = 0.5, .farListenerY = 0.3, .farListenerHeight = 1.7,
-     .device = 20 /* guitar_4x12_driven */, .sourceDirectivity = 0.8, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = guitar_4x12_driven, .sourceDirectivity = 0.8, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = 90},
     // 129
     {.name = "Guitar combo, at the player", .category = ThroughASpeaker, .width = 4.5, .length = 5.5, .height = 2.8,
@@ -1184,7 +1185,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.12, .sourceHeight = 0.5,
      .nearListenerX = 0.5, .nearListenerY = 0.2, .nearListenerHeight = 1.7,
      .farListenerX = 0.5, .farListenerY = 0.4, .farListenerHeight = 1.7,
-     .device = 22 /* guitar_1x12_driven */, .sourceDirectivity = 0.7, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = guitar_1x12_driven, .sourceDirectivity = 0.7, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = 90},
     // 130
     {.name = "Bass rig, at the player", .category = ThroughASpeaker, .width = 6, .length = 8, .height = 3.2,
@@ -1193,7 +1194,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.1, .sourceHeight = 0.9,
      .nearListenerX = 0.5, .nearListenerY = 0.16, .nearListenerHeight = 1.7,
      .farListenerX = 0.5, .farListenerY = 0.35, .farListenerHeight = 1.7,
-     .device = 23 /* bass_810_clean */, .sourceDirectivity = 0.75, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = bass_810_clean, .sourceDirectivity = 0.75, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = 90},
     // 131
     {.name = "Nearfield monitors", .category = ThroughASpeaker, .width = 4.6, .length = 5.8, .height = 2.9,
@@ -1202,7 +1203,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.2, .sourceHeight = 1.2,
      .nearListenerX = 0.5, .nearListenerY = 0.3, .nearListenerHeight = 1.2,
      .farListenerX = 0.5, .farListenerY = 0.85, .farListenerHeight = 1.2,
-     .device = 27 /* studio_nearfield */, .sourceDirectivity = 0.5, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = studio_nearfield, .sourceDirectivity = 0.5, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 132
     {.name = "Mix cube", .category = ThroughASpeaker, .width = 4.6, .length = 5.8, .height = 2.9,
@@ -1211,7 +1212,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.2, .sourceHeight = 1.2,
      .nearListenerX = 0.5, .nearListenerY = 0.3, .nearListenerHeight = 1.2,
      .farListenerX = 0.5, .farListenerY = 0.85, .farListenerHeight = 1.2,
-     .device = 28 /* mono_cube */, .sourceDirectivity = 0.5, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = mono_cube, .sourceDirectivity = 0.5, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 133
     {.name = "Earbuds", .category = ThroughASpeaker, .width = 0.6, .length = 0.7, .height = 0.6,
@@ -1220,7 +1221,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.2, .sourceHeight = 0.3,
      .nearListenerX = 0.5, .nearListenerY = 0.4, .nearListenerHeight = 0.3,
      .farListenerX = 0.5, .farListenerY = 0.8, .farListenerHeight = 0.3,
-     .device = 29 /* earbuds */, .sourceDirectivity = 0.1, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = earbuds, .sourceDirectivity = 0.1, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 134
     {.name = "Headphones, open back", .category = ThroughASpeaker, .width = 0.65, .length = 0.75, .height = 0.65,
@@ -1229,7 +1230,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.2, .sourceHeight = 0.3,
      .nearListenerX = 0.5, .nearListenerY = 0.4, .nearListenerHeight = 0.3,
      .farListenerX = 0.5, .farListenerY = 0.8, .farListenerHeight = 0.3,
-     .device = 30 /* headphones_open */, .sourceDirectivity = 0.1, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = headphones_open, .sourceDirectivity = 0.1, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 135
     {.name = "Headphones, closed back", .category = ThroughASpeaker, .width = 0.6, .length = 0.7, .height = 0.6,
@@ -1238,7 +1239,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.2, .sourceHeight = 0.3,
      .nearListenerX = 0.5, .nearListenerY = 0.4, .nearListenerHeight = 0.3,
      .farListenerX = 0.5, .farListenerY = 0.8, .farListenerHeight = 0.3,
-     .device = 31 /* headphones_closed */, .sourceDirectivity = 0.1, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = headphones_closed, .sourceDirectivity = 0.1, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 136
     {.name = "Smart speaker on a counter", .category = ThroughASpeaker, .width = 4.2, .length = 3.4, .height = 2.5,
@@ -1247,7 +1248,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.2, .sourceY = 0.2, .sourceHeight = 1,
      .nearListenerX = 0.5, .nearListenerY = 0.45, .nearListenerHeight = 1.6,
      .farListenerX = 0.6, .farListenerY = 0.85, .farListenerHeight = 1.6,
-     .device = 32 /* smart_speaker */, .sourceDirectivity = 0.3, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = smart_speaker, .sourceDirectivity = 0.3, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 137
     {.name = "Stage wedge", .category = ThroughASpeaker, .width = 14, .length = 22, .height = 9,
@@ -1256,7 +1257,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.3, .sourceHeight = 0.4,
      .nearListenerX = 0.5, .nearListenerY = 0.36, .nearListenerHeight = 1.7,
      .farListenerX = 0.5, .farListenerY = 0.75, .farListenerHeight = 1.7,
-     .device = 33 /* stage_wedge */, .sourceDirectivity = 0.7, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = stage_wedge, .sourceDirectivity = 0.7, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 138
     {.name = "Side fill", .category = ThroughASpeaker, .width = 14, .length = 22, .height = 9,
@@ -1265,7 +1266,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.12, .sourceY = 0.22, .sourceHeight = 1.6,
      .nearListenerX = 0.268, .nearListenerY = 0.238, .nearListenerHeight = 1.645,
      .farListenerX = 0.7, .farListenerY = 0.5, .farListenerHeight = 1.7,
-     .device = 34 /* side_fill */, .sourceDirectivity = 0.6, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = side_fill, .sourceDirectivity = 0.6, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = 0},
     // 139
     {.name = "In-ear mix", .category = ThroughASpeaker, .width = 0.6, .length = 0.7, .height = 0.6,
@@ -1274,7 +1275,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.2, .sourceHeight = 0.3,
      .nearListenerX = 0.5, .nearListenerY = 0.4, .nearListenerHeight = 0.3,
      .farListenerX = 0.5, .farListenerY = 0.8, .farListenerHeight = 0.3,
-     .device = 35 /* in_ear */, .sourceDirectivity = 0.1, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = in_ear, .sourceDirectivity = 0.1, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 140
     {.name = "Front of house", .category = ThroughASpeaker, .width = 34, .length = 46, .height = 14,
@@ -1283,7 +1284,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.05, .sourceHeight = 6,
      .nearListenerX = 0.5, .nearListenerY = 0.6, .nearListenerHeight = 1.6,
      .farListenerX = 0.5, .farListenerY = 0.95, .farListenerHeight = 1.6,
-     .device = 36 /* line_array */, .sourceDirectivity = 0.55, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = line_array, .sourceDirectivity = 0.55, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 141
     {.name = "Under the balcony", .category = ThroughASpeaker, .width = 34, .length = 12, .height = 3.4,
@@ -1292,7 +1293,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.05, .sourceHeight = 2.8,
      .nearListenerX = 0.5, .nearListenerY = 0.4, .nearListenerHeight = 1.2,
      .farListenerX = 0.5, .farListenerY = 0.9, .farListenerHeight = 1.2,
-     .device = 36 /* line_array */, .sourceDirectivity = 0.55, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = line_array, .sourceDirectivity = 0.55, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 142
     {.name = "Car dashboard", .category = ThroughASpeaker, .width = 1.5, .length = 2.4, .height = 1.2,
@@ -1301,7 +1302,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.1, .sourceHeight = 0.7,
      .nearListenerX = 0.3, .nearListenerY = 0.45, .nearListenerHeight = 0.9,
      .farListenerX = 0.5, .farListenerY = 0.85, .farListenerHeight = 0.9,
-     .device = 2 /* car_stereo */, .sourceDirectivity = 0.35, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = car_stereo, .sourceDirectivity = 0.35, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 143
     {.name = "Car with a subwoofer build", .category = ThroughASpeaker, .width = 1.5, .length = 2.4, .height = 1.2,
@@ -1310,7 +1311,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.92, .sourceHeight = 0.35,
      .nearListenerX = 0.5, .nearListenerY = 0.785, .nearListenerHeight = 0.62,
      .farListenerX = 0.5, .farListenerY = 0.18, .farListenerHeight = 0.95,
-     .device = 37 /* car_sub */, .sourceDirectivity = 0.2, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = car_sub, .sourceDirectivity = 0.2, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 144
     {.name = "Work truck, blown speaker", .category = ThroughASpeaker, .width = 1.6, .length = 1.9, .height = 1.3,
@@ -1319,7 +1320,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.3, .sourceY = 0.1, .sourceHeight = 0.7,
      .nearListenerX = 0.3, .nearListenerY = 0.45, .nearListenerHeight = 1,
      .farListenerX = 0.7, .farListenerY = 0.6, .farListenerHeight = 1,
-     .device = 38 /* car_blown */, .sourceDirectivity = 0.35, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = car_blown, .sourceDirectivity = 0.35, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 145
     {.name = "Under the piano lid", .category = Studio, .width = 1.5, .length = 2.4, .height = 0.9,
@@ -1328,7 +1329,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.25, .sourceHeight = 0.45,
      .nearListenerX = 0.5, .nearListenerY = 0.85, .nearListenerHeight = 0.6,
      .farListenerX = 0.5, .farListenerY = 0.35, .farListenerHeight = 0.5,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 146
     {.name = "Behind the drum kit", .category = Studio, .width = 6, .length = 7, .height = 3.4,
@@ -1337,7 +1338,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.3, .sourceHeight = 0.8,
      .nearListenerX = 0.5, .nearListenerY = 0.4, .nearListenerHeight = 1.2,
      .farListenerX = 0.5, .farListenerY = 0.88, .farListenerHeight = 1.6,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 147
     {.name = "Dance studio", .category = Studio, .width = 10, .length = 12, .height = 4,
@@ -1346,7 +1347,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.1, .sourceHeight = 1.6,
      .nearListenerX = 0.5, .nearListenerY = 0.35, .nearListenerHeight = 1.6,
      .farListenerX = 0.5, .farListenerY = 0.9, .farListenerHeight = 1.6,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 148
     {.name = "Orchestra pit", .category = Venues, .width = 13, .length = 4.5, .height = 2.7,
@@ -1355,7 +1356,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.3, .sourceY = 0.5, .sourceHeight = 1.2,
      .nearListenerX = 0.45, .nearListenerY = 0.4, .nearListenerHeight = 1.2,
      .farListenerX = 0.85, .farListenerY = 0.6, .farListenerHeight = 1.2,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 149
     {.name = "Organ loft", .category = Venues, .width = 14, .length = 34, .height = 14,
@@ -1364,7 +1365,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.06, .sourceHeight = 6,
      .nearListenerX = 0.5, .nearListenerY = 0.85, .nearListenerHeight = 1.2,
      .farListenerX = 0.5, .farListenerY = 0.15, .farListenerHeight = 5,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0.06, .secondSlopeRatio = 2.2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0.06, .secondSlopeRatio = 2.2,
      .characterDrive = 0, .sourceAim = 90},
     // 150
     {.name = "Wedding marquee", .category = Venues, .width = 18, .length = 26, .height = 6,
@@ -1373,16 +1374,16 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.1, .sourceHeight = 1.6,
      .nearListenerX = 0.5, .nearListenerY = 0.3, .nearListenerHeight = 1.2,
      .farListenerX = 0.5, .farListenerY = 0.9, .farListenerHeight = 1.2,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 151
     {.name = "Hotel lobby", .category = LargeIndoor, .width = 16, .length = 22, .height = 8.5,
      .faceMaterials = {marble_tile, plaster_on_masonry, stone_masonry, stone_masonry, glass_heavy_plate, wood_panelling},
-     .scattering = 0.2, .extraSurfaceCount = 2, .extraSurfaceAreas = {40, 30}, .extraSurfaceMaterials = {upholstery, carpet_on_pad},
+     .scattering = 0.2, .extraSurfaceCount = 3, .extraSurfaceAreas = {120, 80, 40}, .extraSurfaceMaterials = {carpet_on_pad, upholstery, curtain_heavy},
      .sourceX = 0.5, .sourceY = 0.15, .sourceHeight = 1.6,
      .nearListenerX = 0.5, .nearListenerY = 0.3, .nearListenerHeight = 1.6,
      .farListenerX = 0.5, .farListenerY = 0.9, .farListenerHeight = 1.6,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 152
     {.name = "Studio trick, stairwell amp", .category = ThroughASpeaker, .width = 2.6, .length = 3, .height = 11,
@@ -1391,7 +1392,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.2, .sourceHeight = 0.5,
      .nearListenerX = 0.5, .nearListenerY = 0.5, .nearListenerHeight = 2,
      .farListenerX = 0.5, .farListenerY = 0.8, .farListenerHeight = 9,
-     .device = 20 /* guitar_4x12_driven */, .sourceDirectivity = 0.6, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = guitar_4x12_driven, .sourceDirectivity = 0.6, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = 90},
     // 153
     {.name = "Living room, hardwood", .category = Rooms, .width = 5.5, .length = 4.5, .height = 2.6,
@@ -1400,7 +1401,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.15, .sourceHeight = 1.1,
      .nearListenerX = 0.5, .nearListenerY = 0.4, .nearListenerHeight = 1.2,
      .farListenerX = 0.5, .farListenerY = 0.85, .farListenerHeight = 1.2,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 154
     {.name = "Hotel room", .category = Rooms, .width = 3.6, .length = 5.2, .height = 2.5,
@@ -1409,7 +1410,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.15, .sourceHeight = 1.4,
      .nearListenerX = 0.5, .nearListenerY = 0.4, .nearListenerHeight = 1.5,
      .farListenerX = 0.5, .farListenerY = 0.85, .farListenerHeight = 1.5,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 155
     {.name = "Hotel corridor", .category = Rooms, .width = 2.4, .length = 11, .height = 2.6,
@@ -1418,7 +1419,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.08, .sourceHeight = 1.6,
      .nearListenerX = 0.5, .nearListenerY = 0.2, .nearListenerHeight = 1.6,
      .farListenerX = 0.5, .farListenerY = 0.9, .farListenerHeight = 1.6,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 156
     {.name = "Crawl space", .category = Rooms, .width = 6, .length = 8, .height = 0.95,
@@ -1427,7 +1428,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.15, .sourceHeight = 0.5,
      .nearListenerX = 0.5, .nearListenerY = 0.3, .nearListenerHeight = 0.5,
      .farListenerX = 0.5, .farListenerY = 0.9, .farListenerHeight = 0.5,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 157
     {.name = "Pantry", .category = Rooms, .width = 1.4, .length = 2.1, .height = 2.4,
@@ -1436,7 +1437,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.3, .sourceHeight = 1.5,
      .nearListenerX = 0.5, .nearListenerY = 0.5, .nearListenerHeight = 1.6,
      .farListenerX = 0.5, .farListenerY = 0.8, .farListenerHeight = 1.6,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 158
     {.name = "Under the staircase", .category = Enclosed, .width = 1, .length = 2.2, .height = 1.7,
@@ -1445,16 +1446,16 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.3, .sourceHeight = 1,
      .nearListenerX = 0.5, .nearListenerY = 0.5, .nearListenerHeight = 1.1,
      .farListenerX = 0.5, .farListenerY = 0.85, .farListenerHeight = 1.2,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 159
     {.name = "Cell block", .category = LargeIndoor, .width = 9, .length = 34, .height = 13,
      .faceMaterials = {concrete_sealed, concrete_painted, metal_panel, metal_panel, concrete_painted, concrete_painted},
-     .scattering = 0.5, .extraSurfaceCount = 2, .extraSurfaceAreas = {120, 30}, .extraSurfaceMaterials = {metal_panel, bedding},
+     .scattering = 0.5, .extraSurfaceCount = 2, .extraSurfaceAreas = {120, 60}, .extraSurfaceMaterials = {metal_panel, bedding},
      .sourceX = 0.5, .sourceY = 0.1, .sourceHeight = 1.6,
      .nearListenerX = 0.5, .nearListenerY = 0.25, .nearListenerHeight = 1.6,
      .farListenerX = 0.5, .farListenerY = 0.9, .farListenerHeight = 1.6,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 160
     {.name = "Courtroom", .category = LargeIndoor, .width = 13, .length = 17, .height = 5.5,
@@ -1463,16 +1464,16 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.12, .sourceHeight = 1.5,
      .nearListenerX = 0.5, .nearListenerY = 0.3, .nearListenerHeight = 1.2,
      .farListenerX = 0.5, .farListenerY = 0.9, .farListenerHeight = 1.2,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 161
     {.name = "Operating theatre", .category = Rooms, .width = 6.5, .length = 7.5, .height = 3.2,
-     .faceMaterials = {ceramic_tile, metal_panel, ceramic_tile, ceramic_tile, metal_panel, metal_panel},
+     .faceMaterials = {ceramic_tile, acoustic_tile, ceramic_tile, ceramic_tile, metal_panel, metal_panel},
      .scattering = 0.2, .extraSurfaceCount = 2, .extraSurfaceAreas = {4, 2}, .extraSurfaceMaterials = {metal_panel, bedding},
      .sourceX = 0.5, .sourceY = 0.3, .sourceHeight = 1.2,
      .nearListenerX = 0.5, .nearListenerY = 0.4, .nearListenerHeight = 1.6,
      .farListenerX = 0.5, .farListenerY = 0.9, .farListenerHeight = 1.6,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 162
     {.name = "Archive vault", .category = LargeIndoor, .width = 9, .length = 13, .height = 3.2,
@@ -1481,7 +1482,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.15, .sourceHeight = 1.5,
      .nearListenerX = 0.5, .nearListenerY = 0.35, .nearListenerHeight = 1.6,
      .farListenerX = 0.5, .farListenerY = 0.9, .farListenerHeight = 1.6,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 163
     {.name = "Supermarket", .category = LargeIndoor, .width = 24, .length = 40, .height = 6,
@@ -1490,7 +1491,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.1, .sourceHeight = 4,
      .nearListenerX = 0.5, .nearListenerY = 0.25, .nearListenerHeight = 1.6,
      .farListenerX = 0.5, .farListenerY = 0.9, .farListenerHeight = 1.6,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 164
     {.name = "Hardware store", .category = LargeIndoor, .width = 20, .length = 32, .height = 7,
@@ -1499,7 +1500,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.1, .sourceHeight = 4,
      .nearListenerX = 0.5, .nearListenerY = 0.25, .nearListenerHeight = 1.6,
      .farListenerX = 0.5, .farListenerY = 0.9, .farListenerHeight = 1.6,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 165
     {.name = "Bookshop", .category = LargeIndoor, .width = 10, .length = 14, .height = 3.4,
@@ -1508,7 +1509,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.15, .sourceHeight = 1.5,
      .nearListenerX = 0.5, .nearListenerY = 0.3, .nearListenerHeight = 1.6,
      .farListenerX = 0.5, .farListenerY = 0.9, .farListenerHeight = 1.6,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 166
     {.name = "Clothing store", .category = LargeIndoor, .width = 12, .length = 18, .height = 3.6,
@@ -1517,7 +1518,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.15, .sourceHeight = 2.5,
      .nearListenerX = 0.5, .nearListenerY = 0.3, .nearListenerHeight = 1.6,
      .farListenerX = 0.5, .farListenerY = 0.9, .farListenerHeight = 1.6,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 167
     {.name = "Laundromat", .category = Rooms, .width = 7, .length = 11, .height = 3,
@@ -1526,16 +1527,16 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.2, .sourceHeight = 1,
      .nearListenerX = 0.5, .nearListenerY = 0.35, .nearListenerHeight = 1.6,
      .farListenerX = 0.5, .farListenerY = 0.9, .farListenerHeight = 1.6,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 168
     {.name = "Commercial kitchen", .category = Rooms, .width = 7, .length = 10, .height = 3.2,
-     .faceMaterials = {ceramic_tile, metal_panel, ceramic_tile, ceramic_tile, ceramic_tile, ceramic_tile},
+     .faceMaterials = {ceramic_tile, acoustic_tile, ceramic_tile, ceramic_tile, ceramic_tile, ceramic_tile},
      .scattering = 0.35, .extraSurfaceCount = 2, .extraSurfaceAreas = {25, 6}, .extraSurfaceMaterials = {sheet_metal_wall, metal_panel},
      .sourceX = 0.5, .sourceY = 0.2, .sourceHeight = 1.5,
      .nearListenerX = 0.5, .nearListenerY = 0.35, .nearListenerHeight = 1.6,
      .farListenerX = 0.5, .farListenerY = 0.9, .farListenerHeight = 1.6,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 169
     {.name = "Walk-in freezer", .category = Enclosed, .width = 2.4, .length = 3.2, .height = 2.4,
@@ -1544,7 +1545,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.2, .sourceHeight = 1.6,
      .nearListenerX = 0.5, .nearListenerY = 0.4, .nearListenerHeight = 1.6,
      .farListenerX = 0.5, .farListenerY = 0.85, .farListenerHeight = 1.6,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 170
     {.name = "Coffee shop", .category = Rooms, .width = 8, .length = 12, .height = 3.2,
@@ -1553,25 +1554,25 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.15, .sourceHeight = 1.3,
      .nearListenerX = 0.5, .nearListenerY = 0.3, .nearListenerHeight = 1.2,
      .farListenerX = 0.5, .farListenerY = 0.9, .farListenerHeight = 1.2,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 171
     {.name = "Wine cellar", .category = Rooms, .width = 5, .length = 9, .height = 2.8,
      .faceMaterials = {stone_masonry, brick_unglazed, brick_unglazed, brick_unglazed, brick_unglazed, brick_unglazed},
-     .scattering = 0.45, .extraSurfaceCount = 1, .extraSurfaceAreas = {18}, .extraSurfaceMaterials = {wood_panelling},
+     .scattering = 0.45, .extraSurfaceCount = 1, .extraSurfaceAreas = {30}, .extraSurfaceMaterials = {wood_panelling},
      .sourceX = 0.5, .sourceY = 0.15, .sourceHeight = 1.5,
      .nearListenerX = 0.5, .nearListenerY = 0.3, .nearListenerHeight = 1.6,
      .farListenerX = 0.5, .farListenerY = 0.9, .farListenerHeight = 1.6,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 172
     {.name = "Brewery tank room", .category = LargeIndoor, .width = 14, .length = 20, .height = 8,
      .faceMaterials = {concrete_sealed, metal_panel, ceramic_tile, ceramic_tile, concrete_painted, concrete_painted},
-     .scattering = 0.5, .extraSurfaceCount = 1, .extraSurfaceAreas = {400}, .extraSurfaceMaterials = {sheet_metal_wall},
+     .scattering = 0.5, .extraSurfaceCount = 2, .extraSurfaceAreas = {400, 100}, .extraSurfaceMaterials = {sheet_metal_wall, stored_goods},
      .sourceX = 0.5, .sourceY = 0.15, .sourceHeight = 1.6,
      .nearListenerX = 0.5, .nearListenerY = 0.3, .nearListenerHeight = 1.6,
      .farListenerX = 0.5, .farListenerY = 0.9, .farListenerHeight = 1.6,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 173
     {.name = "Gas station canopy", .category = Outdoor, .width = 13, .length = 20, .height = 4.8,
@@ -1580,7 +1581,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.2, .sourceHeight = 1.5,
      .nearListenerX = 0.5, .nearListenerY = 0.3, .nearListenerHeight = 1.6,
      .farListenerX = 0.5, .farListenerY = 0.9, .farListenerHeight = 1.6,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 174
     {.name = "Handball court", .category = Outdoor, .width = 7, .length = 13, .height = 6.5,
@@ -1589,7 +1590,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.2, .sourceHeight = 1.6,
      .nearListenerX = 0.5, .nearListenerY = 0.35, .nearListenerHeight = 1.6,
      .farListenerX = 0.5, .farListenerY = 0.9, .farListenerHeight = 1.6,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 175
     {.name = "Residential street", .category = Outdoor, .width = 22, .length = 60, .height = 9,
@@ -1598,7 +1599,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.3, .sourceY = 0.3, .sourceHeight = 1.6,
      .nearListenerX = 0.3, .nearListenerY = 0.33, .nearListenerHeight = 1.6,
      .farListenerX = 0.5, .farListenerY = 0.75, .farListenerHeight = 1.6,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 176
     {.name = "Downtown canyon", .category = Outdoor, .width = 18, .length = 70, .height = 34,
@@ -1607,7 +1608,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.3, .sourceY = 0.3, .sourceHeight = 1.6,
      .nearListenerX = 0.3, .nearListenerY = 0.33, .nearListenerHeight = 1.6,
      .farListenerX = 0.5, .farListenerY = 0.75, .farListenerHeight = 1.6,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 177
     {.name = "Wind turbine tower", .category = Unusual, .width = 4.2, .length = 4.2, .height = 70,
@@ -1616,7 +1617,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.3, .sourceHeight = 1.6,
      .nearListenerX = 0.5, .nearListenerY = 0.5, .nearListenerHeight = 1.6,
      .farListenerX = 0.5, .farListenerY = 0.5, .farListenerHeight = 40,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 178
     {.name = "Reverberation chamber", .category = Unusual, .width = 6.4, .length = 7.8, .height = 5.2,
@@ -1625,16 +1626,16 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.3, .sourceY = 0.2, .sourceHeight = 1.5,
      .nearListenerX = 0.5, .nearListenerY = 0.4, .nearListenerHeight = 1.6,
      .farListenerX = 0.7, .farListenerY = 0.85, .farListenerHeight = 1.6,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 179
     {.name = "Ferry car deck", .category = LargeIndoor, .width = 18, .length = 34, .height = 4.8,
      .faceMaterials = {metal_panel, metal_panel, sheet_metal_wall, sheet_metal_wall, sheet_metal_wall, metal_panel},
-     .scattering = 0.4, .extraSurfaceCount = 1, .extraSurfaceAreas = {300}, .extraSurfaceMaterials = {metal_panel},
+     .scattering = 0.4, .extraSurfaceCount = 3, .extraSurfaceAreas = {600, 200, 150}, .extraSurfaceMaterials = {metal_panel, glass_window, upholstery},
      .sourceX = 0.5, .sourceY = 0.1, .sourceHeight = 1.5,
      .nearListenerX = 0.5, .nearListenerY = 0.25, .nearListenerHeight = 1.6,
      .farListenerX = 0.5, .farListenerY = 0.9, .farListenerHeight = 1.6,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 180
     {.name = "Train shed", .category = LargeIndoor, .width = 34, .length = 90, .height = 22,
@@ -1643,16 +1644,16 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.1, .sourceHeight = 4,
      .nearListenerX = 0.5, .nearListenerY = 0.25, .nearListenerHeight = 1.6,
      .farListenerX = 0.5, .farListenerY = 0.9, .farListenerHeight = 1.6,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 181
     {.name = "Mosque", .category = Venues, .width = 26, .length = 26, .height = 17,
      .faceMaterials = {carpet_on_pad, plaster_on_masonry, plaster_on_masonry, plaster_on_masonry, marble_tile, plaster_on_masonry},
-     .scattering = 0.4, .extraSurfaceCount = 2, .extraSurfaceAreas = {60, 40}, .extraSurfaceMaterials = {glass_window, wood_panelling},
+     .scattering = 0.4, .extraSurfaceCount = 2, .extraSurfaceAreas = {200, 300}, .extraSurfaceMaterials = {glass_window, wood_panelling},
      .sourceX = 0.5, .sourceY = 0.1, .sourceHeight = 1.6,
      .nearListenerX = 0.5, .nearListenerY = 0.3, .nearListenerHeight = 1.1,
      .farListenerX = 0.5, .farListenerY = 0.9, .farListenerHeight = 1.1,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 182
     {.name = "Gospel church", .category = Venues, .width = 19, .length = 27, .height = 9.5,
@@ -1661,7 +1662,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.1, .sourceHeight = 1.6,
      .nearListenerX = 0.5, .nearListenerY = 0.3, .nearListenerHeight = 1.2,
      .farListenerX = 0.5, .farListenerY = 0.92, .farListenerHeight = 1.2,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 183
     {.name = "Hearing aid", .category = ThroughASpeaker, .width = 5.5, .length = 4.5, .height = 2.6,
@@ -1670,7 +1671,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.15, .sourceHeight = 1.1,
      .nearListenerX = 0.5, .nearListenerY = 0.4, .nearListenerHeight = 1.2,
      .farListenerX = 0.5, .farListenerY = 0.85, .farListenerHeight = 1.2,
-     .device = 39 /* hearing_aid */, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = hearing_aid, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 184
     {.name = "Through a door", .category = ThroughASpeaker, .width = 5.5, .length = 4.5, .height = 2.6,
@@ -1679,7 +1680,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.2, .sourceHeight = 1.2,
      .nearListenerX = 0.5, .nearListenerY = 0.5, .nearListenerHeight = 1.6,
      .farListenerX = 0.5, .farListenerY = 0.85, .farListenerHeight = 1.6,
-     .device = 40 /* through_a_door */, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = through_a_door, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 185
     {.name = "In utero", .category = Unusual, .width = 0.5, .length = 0.62, .height = 0.5,
@@ -1688,7 +1689,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.2, .sourceHeight = 0.25,
      .nearListenerX = 0.5, .nearListenerY = 0.5, .nearListenerHeight = 0.25,
      .farListenerX = 0.5, .farListenerY = 0.8, .farListenerHeight = 0.25,
-     .device = 41 /* in_utero */, .sourceDirectivity = 0.1, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = in_utero, .sourceDirectivity = 0.1, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 186
     {.name = "Inside a helmet", .category = Enclosed, .width = 0.5, .length = 0.62, .height = 0.5,
@@ -1697,7 +1698,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.3, .sourceHeight = 0.25,
      .nearListenerX = 0.5, .nearListenerY = 0.5, .nearListenerHeight = 0.25,
      .farListenerX = 0.5, .farListenerY = 0.75, .farListenerHeight = 0.3,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 187
     {.name = "Pillow over the head", .category = Enclosed, .width = 4, .length = 3.6, .height = 2.5,
@@ -1706,7 +1707,7 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.2, .sourceHeight = 0.8,
      .nearListenerX = 0.5, .nearListenerY = 0.4, .nearListenerHeight = 0.6,
      .farListenerX = 0.5, .farListenerY = 0.8, .farListenerHeight = 0.6,
-     .device = 42 /* pillow */, .sourceDirectivity = 0.15, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = pillow, .sourceDirectivity = 0.15, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 188
     {.name = "Sea cave", .category = Unusual, .width = 11, .length = 26, .height = 7,
@@ -1715,16 +1716,16 @@ constexpr std::array<SpaceRow, kSpaceCount> kSpaceTable = {{
      .sourceX = 0.5, .sourceY = 0.15, .sourceHeight = 1.6,
      .nearListenerX = 0.5, .nearListenerY = 0.3, .nearListenerHeight = 1.6,
      .farListenerX = 0.5, .farListenerY = 0.9, .farListenerHeight = 1.6,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
     // 189
-    {.name = "Slot canyon", .category = Outdoor, .width = 4, .length = 30, .height = 26.,
+    {.name = "Slot canyon", .category = Outdoor, .width = 4, .length = 30, .height = 26,
      .faceMaterials = {soil, open, stone_masonry, stone_masonry, stone_masonry, stone_masonry},
      .scattering = 0.7, .extraSurfaceCount = 1, .extraSurfaceAreas = {60}, .extraSurfaceMaterials = {gravel},
      .sourceX = 0.5, .sourceY = 0.2, .sourceHeight = 1.6,
      .nearListenerX = 0.5, .nearListenerY = 0.25, .nearListenerHeight = 1.6,
      .farListenerX = 0.5, .farListenerY = 0.85, .farListenerHeight = 1.6,
-     .device = 0, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
+     .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
      .characterDrive = 0, .sourceAim = kAimAtListener},
 }};
 // clang-format on
