@@ -1,0 +1,204 @@
+#include "renderer/image_sources.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "catalogue/materials.h"
+#include "renderer/random.h"
+
+namespace corvane {
+
+namespace {
+
+constexpr double kAudibleGain = 1e-5;
+constexpr double kJitterPerOrder = 0.03;
+
+/// The material of each face in ImageFace order; the room lists floor and ceiling first.
+int faceMaterial(const RoomModel& room, int face) {
+    constexpr std::array<std::size_t, kFaceCount> kRoomSlot = {2, 3, 4, 5, 0, 1};
+    return room.faceMaterials[kRoomSlot[static_cast<std::size_t>(face)]];
+}
+
+/// Index of the first entry with the fewest hits.
+std::size_t firstFewestHits(const std::vector<AxisImage>& axis) {
+    const auto fewer = [](const AxisImage& a, const AxisImage& b) {
+        return a.lowHits + a.highHits < b.lowHits + b.highHits;
+    };
+    return static_cast<std::size_t>(std::min_element(axis.begin(), axis.end(), fewer) - axis.begin());
+}
+
+ImageSource combine(const AxisImage& x, const AxisImage& y, const AxisImage& z) {
+    ImageSource image;
+    image.position = {x.coordinate, y.coordinate, z.coordinate};
+    image.hits = {x.lowHits, x.highHits, y.lowHits, y.highHits, z.lowHits, z.highHits};
+    image.sx = x.sign;
+    image.sy = y.sign;
+    image.sz = z.sign;
+    image.order = x.lowHits + x.highHits + y.lowHits + y.highHits + z.lowHits + z.highHits;
+    return image;
+}
+
+/// Moves the reflections by a seeded amount growing with their order, keeping
+/// each at least as far from the listener as the direct sound.
+void scatter(std::vector<ImageSource>& images, const RoomModel& room, const Vector3& listener,
+             std::uint32_t seed) {
+    const double diagonal =
+        std::sqrt(room.width * room.width + room.length * room.length + room.height * room.height);
+    const double directDistance = length(images.front().position - listener);
+    std::uint32_t s = seed + 0x17156075u;
+    for (ImageSource& image : images) {
+        if (image.order < 1) {
+            continue;
+        }
+        const double spread =
+            0.7745966692414834 * (diagonal * kJitterPerOrder * room.scattering * image.order);
+        image.position.x +=
+            spread * (hashUniform(s + 0x61C8864Fu) + hashUniform(s - 0x3C6EF362u) + hashUniform(s));
+        image.position.y += spread * (hashUniform(s + 0x3C6EF362u) + hashUniform(s - 0x61C8864Fu) +
+                                      hashUniform(s - 0x255992EDu));
+        image.position.z += spread * (hashUniform(s + 0x17156075u) + hashUniform(s + 0x78DDE6C4u) +
+                                      hashUniform(s - 0x4AB325DAu));
+        ++s;
+        const Vector3 offset = image.position - listener;
+        const double distance = length(offset);
+        if (directDistance > distance && distance > 1e-6) {
+            image.position = listener + (directDistance / distance) * offset;
+        }
+    }
+}
+
+}  // namespace
+
+BandValues reflectionFactors(int material) {
+    BandValues factors;
+    for (int k = 0; k < kBandCount; ++k) {
+        factors[static_cast<std::size_t>(k)] = reflectionFactor(material, k);
+    }
+    return factors;
+}
+
+BandValues furnishingFactors(const RoomModel& room) {
+    BandValues factors;
+    factors.fill(1.0);
+    if (room.extraSurfaces.empty()) {
+        return factors;
+    }
+    const double faceArea =
+        2.0 * (room.width * room.length + room.width * room.height + room.length * room.height);
+    for (int k = 0; k < kBandCount; ++k) {
+        double absorbed = 0.0;
+        for (const ExtraSurface& surface : room.extraSurfaces) {
+            absorbed += surface.area * absorption(surface.material, k);
+        }
+        factors[static_cast<std::size_t>(k)] =
+            std::sqrt(1.0 - std::clamp(absorbed / std::max(1e-9, faceArea), 0.0, 0.95));
+    }
+    return factors;
+}
+
+std::vector<AxisImage> axisImages(double extent, double sourceCoordinate, double earlyEnd) {
+    const auto n = static_cast<std::int32_t>(std::ceil(kSpeedOfSound * earlyEnd / (2.0 * extent))) + 1;
+    std::vector<AxisImage> images;
+    images.reserve(2 * static_cast<std::size_t>(2 * n + 1));
+    for (std::int32_t k = -n; k <= n; ++k) {
+        const double shift = 2.0 * k * extent;
+        images.push_back({sourceCoordinate + shift, std::abs(k), std::abs(k), 1});
+        images.push_back({-sourceCoordinate + shift, std::abs(k - 1), std::abs(k), -1});
+    }
+    return images;
+}
+
+std::vector<ImageSource> imageSources(const RoomModel& room, const Vector3& source, const Vector3& listener,
+                                      double earlyEnd, std::uint32_t seed) {
+    const std::vector<AxisImage> xs = axisImages(room.width, source.x, earlyEnd);
+    const std::vector<AxisImage> ys = axisImages(room.length, source.y, earlyEnd);
+    const std::vector<AxisImage> zs = axisImages(room.height, source.z, earlyEnd);
+
+    // The source itself, the one image without hits, goes first; the image
+    // that was first takes its place in the order.
+    const std::size_t directX = firstFewestHits(xs);
+    const std::size_t directY = firstFewestHits(ys);
+    const std::size_t directZ = firstFewestHits(zs);
+    const bool directIsFirst = directX == 0 && directY == 0 && directZ == 0;
+
+    std::vector<ImageSource> images;
+    images.push_back(combine(xs[directX], ys[directY], zs[directZ]));
+    const auto reaches = [&](const ImageSource& image) {
+        return length(image.position - listener) / kSpeedOfSound <= earlyEnd;
+    };
+    for (std::size_t ix = 0; ix < xs.size(); ++ix) {
+        for (std::size_t iy = 0; iy < ys.size(); ++iy) {
+            for (std::size_t iz = 0; iz < zs.size(); ++iz) {
+                const bool isFirst = ix == 0 && iy == 0 && iz == 0;
+                const bool isDirect = ix == directX && iy == directY && iz == directZ;
+                if (directIsFirst ? isDirect : isFirst) {
+                    continue;
+                }
+                const ImageSource image =
+                    isDirect ? combine(xs[0], ys[0], zs[0]) : combine(xs[ix], ys[iy], zs[iz]);
+                if (reaches(image)) {
+                    images.push_back(image);
+                }
+            }
+        }
+    }
+    if (room.scattering > 0.0) {
+        scatter(images, room, listener, seed);
+    }
+    return images;
+}
+
+std::vector<AudibleImage> audibleImages(const RoomModel& room, std::span<const ImageSource> images) {
+    // Gains are powers of per-bounce factors by hit count; tabulate them once.
+    std::int32_t mostHits = 0;
+    std::int32_t highestOrder = 0;
+    for (const ImageSource& image : images) {
+        mostHits = std::max(mostHits, *std::max_element(image.hits.begin(), image.hits.end()));
+        highestOrder = std::max(highestOrder, image.order);
+    }
+    const auto powerTable = [](const BandValues& factors, std::int32_t highest) {
+        std::vector<BandValues> powers(static_cast<std::size_t>(highest) + 1);
+        for (std::size_t n = 0; n < powers.size(); ++n) {
+            for (std::size_t k = 0; k < factors.size(); ++k) {
+                powers[n][k] = std::pow(factors[k], static_cast<double>(n));
+            }
+        }
+        return powers;
+    };
+    std::array<std::vector<BandValues>, kFaceCount> facePowers;
+    for (int face = 0; face < kFaceCount; ++face) {
+        facePowers[static_cast<std::size_t>(face)] =
+            powerTable(reflectionFactors(faceMaterial(room, face)), mostHits);
+    }
+    const std::vector<BandValues> furnishingPowers = powerTable(furnishingFactors(room), highestOrder);
+
+    std::vector<AudibleImage> audible;
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        const ImageSource& image = images[i];
+        BandValues gains;
+        gains.fill(1.0);
+        for (std::size_t face = 0; face < kFaceCount; ++face) {
+            const std::int32_t hits = image.hits[face];
+            if (hits > 0) {
+                const BandValues& power = facePowers[face][static_cast<std::size_t>(hits)];
+                for (std::size_t k = 0; k < gains.size(); ++k) {
+                    gains[k] *= power[k];
+                }
+            }
+        }
+        if (image.order > 0) {
+            const BandValues& power = furnishingPowers[static_cast<std::size_t>(image.order)];
+            for (std::size_t k = 0; k < gains.size(); ++k) {
+                gains[k] *= power[k];
+            }
+        }
+        const double loudest = std::max(0.0, *std::max_element(gains.begin(), gains.end()));
+        if (i == 0 || loudest > kAudibleGain) {
+            audible.push_back({image, gains});
+        }
+    }
+    return audible;
+}
+
+}  // namespace corvane

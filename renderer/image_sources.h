@@ -1,0 +1,71 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "catalogue/bands.h"
+#include "catalogue/room_model.h"
+#include "renderer/vector3.h"
+
+namespace corvane {
+
+/// The faces of the box in the order image sources count their hits.
+enum ImageFace : int {
+    WallX0,
+    WallXMax,
+    WallY0,
+    WallYMax,
+    Floor,
+    Ceiling,
+};
+
+inline constexpr int kFaceCount = 6;
+
+/// One image coordinate along one axis of the box.
+struct AxisImage {
+    double coordinate = 0.0;    ///< metres
+    std::int32_t lowHits = 0;   ///< reflections off the face at 0
+    std::int32_t highHits = 0;  ///< reflections off the face at the far end
+    std::int32_t sign = 1;      ///< +1 same orientation as the source, -1 mirrored
+};
+
+/// One image of the source in the box.
+struct ImageSource {
+    Vector3 position;  ///< may lie outside the room
+    /// Reflections off each face, in ImageFace order.
+    std::array<std::int32_t, kFaceCount> hits{};
+    std::int32_t sx = 1;
+    std::int32_t sy = 1;
+    std::int32_t sz = 1;
+    std::int32_t order = 0;  ///< total hits; 0 only for the source itself
+};
+
+/// An image source that is rendered, with its per-band gain.
+struct AudibleImage {
+    ImageSource image;
+    BandValues gains{};
+};
+
+/// Pressure reflection factor of one bounce off a material, per band.
+BandValues reflectionFactors(int material);
+
+/// The loss per reflection order of the room's furnishing (its extra surfaces),
+/// per band; all 1 without extra surfaces.
+BandValues furnishingFactors(const RoomModel& room);
+
+/// The images of one axis whose reflections reach earlyEnd seconds, in order.
+std::vector<AxisImage> axisImages(double extent, double sourceCoordinate, double earlyEnd);
+
+/// The image sources of the room that reach the listener within earlyEnd
+/// seconds: the source itself first, then the images in generation order,
+/// scattered by the room's scattering (never ahead of the direct sound).
+std::vector<ImageSource> imageSources(const RoomModel& room, const Vector3& source, const Vector3& listener,
+                                      double earlyEnd, std::uint32_t seed);
+
+/// The images worth rendering, with their band gains: the source itself and
+/// every image with a band gain above 1e-5, in order.
+std::vector<AudibleImage> audibleImages(const RoomModel& room, std::span<const ImageSource> images);
+
+}  // namespace corvane

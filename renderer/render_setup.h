@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "catalogue/bands.h"
+#include "catalogue/placement.h"
+#include "catalogue/room_model.h"
+#include "renderer/early_reflections.h"
+#include "renderer/records.h"
+#include "renderer/vector3.h"
+
+namespace corvane {
+
+/// Everything the render stages take besides the room, as a render model sets
+/// it up from its inputs: where source and listener are, how the source
+/// radiates, how the room decays, the time figures and the length.
+struct RenderSetup {
+    Vector3 source;    ///< metres
+    Vector3 listener;  ///< metres
+    std::int32_t rigMode = 1;
+    double facing = 0.0;  ///< degrees: the direction the rig faces
+    double headsize = 1.0;
+    SourceDirectivity directivity;
+    BandValues decayTimes{};  ///< seconds, per band
+    double secondSlopeWeight = 0.0;
+    double secondSlopeRatio = 1.0;
+    double mixingTime = 0.0;  ///< seconds
+    double tailStart = 0.0;   ///< seconds
+    double earlyEnd = 0.0;    ///< seconds: the last reflection time of the image sources
+    double earlyGain = 1.0;
+    double lateGain = 1.0;
+    bool modalLowEnd = false;
+    double sampleRate = 48000.0;
+    std::size_t sampleCount = 0;
+    std::uint32_t seed = 0;
+};
+
+/// The longest and shortest automatic lengths of a response, in seconds.
+inline constexpr double kShortestResponse = 0.25;
+inline constexpr double kLongestResponse = 12.0;
+
+/// A position given as fractions of the room's extents, in metres.
+Vector3 roomPoint(const RoomModel& room, const Position& fractions);
+
+/// The rig's facing angle in degrees: toward the source, turned by facing.
+double facingToward(const Vector3& listener, const Vector3& source, double facing);
+
+/// The source's directivity, aimed at aimDegrees or, when that is NaN, at the listener.
+SourceDirectivity aimedDirectivity(double amount, double aimDegrees, const Vector3& source,
+                                   const Vector3& listener);
+
+/// Time after the direct sound at which reflections become the diffuse tail:
+/// the square root of the volume read as milliseconds, divided by diffusion
+/// (held to 0.2..5), held to 0.02..0.15 s.
+double mixingTime(const RoomModel& room, double diffusion);
+
+/// The automatic length in seconds: until the slowest band has decayed 1.3 times
+/// its decay time past the tail start (or the early window has ended), plus 50 ms.
+double automaticLength(const BandValues& decayTimes, double secondSlopeWeight, double secondSlopeRatio,
+                       double tailStart, double earlyEnd);
+
+/// The sample count of a response of the given length: fixedLength when above
+/// 0, else automaticLength.
+std::size_t responseSampleCount(double sampleRate, double fixedLength, double automaticSeconds);
+
+/// The set-up of the current render model.
+RenderSetup currentRenderSetup(const RoomModel& room, const Position& sourceFractions,
+                               const Position& listenerFractions, std::int32_t rigMode, double facing,
+                               double sampleRate, double sourceAim, double spaceDirectivity,
+                               double fixedLength, std::int32_t seed, double decayScale,
+                               double secondSlopeWeight, double secondSlopeRatio, const RenderTuning& tuning);
+
+}  // namespace corvane

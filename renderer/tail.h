@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "catalogue/bands.h"
+#include "renderer/band_buffers.h"
+
+namespace corvane {
+
+/// The stretch of samples just before the tail start where the early level is measured.
+struct LevelWindow {
+    std::size_t start = 0;
+    std::size_t end = 0;
+};
+
+LevelWindow levelWindow(std::size_t sampleCount, double sampleRate, double tailStart, double mixingTime);
+
+/// RMS of each channel's band buffers over the window, one BandValues per channel.
+std::vector<BandValues> bandLevels(const BandBuffers& buffers, const LevelWindow& window);
+
+/// Gains of the early part (direct sound and reflections) and of the tail.
+struct EarlyLateBalance {
+    double earlyGain = 1.0;
+    double lateGain = 1.0;
+};
+
+/// Both gains are 1 at a balance of 0.5; toward 0 the tail fades out, toward 1 the early part.
+EarlyLateBalance earlyLateBalance(double earlylate);
+
+/// How the tail of every band decays and fades in.
+struct TailDecay {
+    BandValues decayTimes{};  ///< seconds to fall 60 dB, per band
+    double secondSlopeWeight = 0.0;
+    double secondSlopeRatio = 1.0;
+    double tailStart = 0.0;  ///< seconds; the tail is fully in from here
+    double mixingTime = 0.0;
+    double sampleRate = 48000.0;
+};
+
+/// Bands whose decay time is shorter than this get no tail.
+inline constexpr double kShortestTailDecay = 0.02;
+
+/// The noise stream shared by all channels in a band.
+inline std::uint32_t sharedNoiseStream(int band) {
+    return static_cast<std::uint32_t>(band + 10);
+}
+
+/// The noise stream of one channel alone in a band.
+inline std::uint32_t ownNoiseStream(int channel, int band) {
+    return static_cast<std::uint32_t>(8 * channel + 20 + band);
+}
+
+/// Adds the tail of one channel in one band into its buffer: a decaying noise
+/// of the given level at the tail start, mixed from the band's shared noise
+/// and the channel's own noise so that two channels correlate with coherence.
+/// Adds nothing when the band decays faster than kShortestTailDecay or the
+/// level is not above 0.
+void addTail(std::span<double> buffer, const TailDecay& decay, int band, int channel, double level,
+             double coherence, std::span<const double> sharedNoise, std::uint32_t seed);
+
+}  // namespace corvane
