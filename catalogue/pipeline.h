@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+
+#include "renderer/records.h"
+
+namespace corvane {
+
+/// Seed of every single-source render.
+inline constexpr std::int32_t kRenderSeed = 0x5EED1234;
+
+/// Renders and finishes one space with the current model. The response is
+/// the pure room: the row's device is voiced in real time, not baked in.
+/// An index outside 0..189 gives no channels at 48000 Hz.
+ImpulseResponse renderSpace(std::int32_t spaceIndex, double distance, double size, double decay,
+                            double facing, std::int32_t rigMode, double sampleRate, std::int32_t seed,
+                            const RenderTuning& tuning);
+
+/// Renders and finishes one space with the legacy model: its legacy room
+/// where it has one, no tuning, and the device's filters baked in.
+/// An index outside 0..189 gives no channels at 48000 Hz.
+ImpulseResponse renderSpaceLegacy(std::int32_t spaceIndex, double distance, double size, double decay,
+                                  double facing, std::int32_t rigMode, double sampleRate, std::int32_t seed);
+
+}  // namespace corvane
