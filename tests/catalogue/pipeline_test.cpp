@@ -92,8 +92,9 @@ TEST(RenderSpace, TheDeviceOfARowNeverReachesTheResponse) {
 TEST(RenderSpace, TuningChangesTheCurrentRenderButNeverTheLegacyOne) {
     Settings s;
     s.rigMode = BinauralRig;
+    // A low diffusion lengthens the bedroom's 20 ms mixing time to 24 ms.
     RenderTuning diffuse;
-    diffuse.diffusion = 3.0;
+    diffuse.diffusion = 0.25;
     RenderTuning smallHead;
     smallHead.headsize = 0.7;
 
