@@ -1,0 +1,36 @@
+# JUCE 8 from the source tree that scripts/bootstrap.sh unpacks.
+if(DEFINED ENV{CORVANE_CACHE})
+    set(_corvane_cache "$ENV{CORVANE_CACHE}")
+elseif(DEFINED ENV{XDG_CACHE_HOME})
+    set(_corvane_cache "$ENV{XDG_CACHE_HOME}/corvane")
+else()
+    set(_corvane_cache "$ENV{HOME}/.cache/corvane")
+endif()
+set(CORVANE_JUCE_DIR "${_corvane_cache}/juce-8.0.6+ds-2" CACHE PATH "JUCE 8 source tree")
+if(NOT EXISTS "${CORVANE_JUCE_DIR}/CMakeLists.txt")
+    message(FATAL_ERROR "JUCE 8 not found in ${CORVANE_JUCE_DIR}: run scripts/bootstrap.sh first")
+endif()
+add_subdirectory("${CORVANE_JUCE_DIR}" "${CMAKE_BINARY_DIR}/juce" EXCLUDE_FROM_ALL)
+# JUCE's headers are not ours: seen as system headers, their warnings do not
+# stop our strict builds (GCC searches a directory given both ways as system).
+include_directories(SYSTEM "${CORVANE_JUCE_DIR}/modules")
+
+# Debian's JUCE tree leaves out its bundled copies of these libraries: link the
+# system ones instead.
+pkg_check_modules(CORVANE_JUCE_SYSTEM_LIBS REQUIRED IMPORTED_TARGET
+    zlib libpng libjpeg flac vorbis vorbisenc vorbisfile ogg)
+
+set(CORVANE_JUCE_DEFINITIONS
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=0
+    JUCE_VST3_CAN_REPLACE_VST2=0)
+
+# Links an executable against the plug-in's shared code, so that the JUCE
+# modules are compiled once: the target borrows the include paths and
+# definitions of the shared-code target instead of compiling JUCE again.
+function(corvane_link_plugin_code target)
+    target_link_libraries(${target} PRIVATE Corvane corvane_core)
+    target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:Corvane,INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:Corvane,COMPILE_DEFINITIONS>)
+    target_compile_options(${target} PRIVATE $<TARGET_PROPERTY:Corvane,COMPILE_OPTIONS>)
+endfunction()

@@ -1,0 +1,32 @@
+# Tests of the JUCE side, linked against the plug-in's shared code.
+file(GLOB PLUGIN_TEST_SOURCES CONFIGURE_DEPENDS
+    ${CMAKE_CURRENT_SOURCE_DIR}/plugin/*.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/parameters/*.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/support/*.cpp)
+add_executable(corvane_plugin_tests ${PLUGIN_TEST_SOURCES})
+corvane_link_plugin_code(corvane_plugin_tests)
+target_include_directories(corvane_plugin_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(corvane_plugin_tests PRIVATE GTest::gtest GTest::gmock)
+corvane_strict_sources(${PLUGIN_TEST_SOURCES})
+gtest_discover_tests(corvane_plugin_tests DISCOVERY_TIMEOUT 120)
+
+# Tests that load the built VST3 bundle the way a host does. They compile
+# JUCE's hosting side on their own, as a host would.
+file(GLOB HOST_TEST_SOURCES CONFIGURE_DEPENDS
+    ${CMAKE_CURRENT_SOURCE_DIR}/host/*.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/support/test_main.cpp)
+add_executable(corvane_host_tests ${HOST_TEST_SOURCES})
+target_compile_definitions(corvane_host_tests PRIVATE
+    ${CORVANE_JUCE_DEFINITIONS}
+    JUCE_PLUGINHOST_VST3=1
+    JUCE_STANDALONE_APPLICATION=0
+    CORVANE_VST3_BUNDLE="$<TARGET_FILE_DIR:Corvane_VST3>/../..")
+target_link_libraries(corvane_host_tests PRIVATE
+    juce::juce_audio_processors
+    PkgConfig::CORVANE_JUCE_SYSTEM_LIBS
+    juce::juce_recommended_config_flags
+    GTest::gtest)
+corvane_strict_sources(${HOST_TEST_SOURCES})
+target_include_directories(corvane_host_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+add_dependencies(corvane_host_tests Corvane_VST3)
+gtest_discover_tests(corvane_host_tests DISCOVERY_TIMEOUT 120)

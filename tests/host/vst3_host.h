@@ -1,0 +1,15 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+namespace corvane::host {
+
+/// The description a host reads from the built bundle's factory.
+juce::PluginDescription describeBundle();
+
+/// A fresh instance of the built bundle, loaded the way a host loads it.
+std::unique_ptr<juce::AudioPluginInstance> loadPlugin(double sampleRate = 48000.0, int blockSize = 512);
+
+}  // namespace corvane::host
