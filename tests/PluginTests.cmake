@@ -20,7 +20,7 @@ target_compile_definitions(corvane_host_tests PRIVATE
     ${CORVANE_JUCE_DEFINITIONS}
     JUCE_PLUGINHOST_VST3=1
     JUCE_STANDALONE_APPLICATION=0
-    CORVANE_VST3_BUNDLE="$<TARGET_FILE_DIR:Corvane_VST3>/../..")
+    CORVANE_VST3_BINARY_DIR="$<TARGET_FILE_DIR:Corvane_VST3>")
 target_link_libraries(corvane_host_tests PRIVATE
     juce::juce_audio_processors
     PkgConfig::CORVANE_JUCE_SYSTEM_LIBS

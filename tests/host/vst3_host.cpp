@@ -4,12 +4,18 @@
 
 namespace corvane::host {
 
+juce::File bundlePath() {
+    // The library sits in Contents/<architecture> inside the bundle.
+    return juce::File(CORVANE_VST3_BINARY_DIR).getParentDirectory().getParentDirectory();
+}
+
 juce::PluginDescription describeBundle() {
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile(found, CORVANE_VST3_BUNDLE);
+    format.findAllTypesForFile(found, bundlePath().getFullPathName());
     if (found.size() != 1) {
-        ADD_FAILURE() << "expected one plug-in in " << CORVANE_VST3_BUNDLE << ", found " << found.size();
+        ADD_FAILURE() << "expected one plug-in in " << bundlePath().getFullPathName() << ", found "
+                      << found.size();
         return {};
     }
     return *found[0];

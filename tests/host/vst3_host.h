@@ -6,6 +6,9 @@
 
 namespace corvane::host {
 
+/// The built VST3 bundle.
+juce::File bundlePath();
+
 /// The description a host reads from the built bundle's factory.
 juce::PluginDescription describeBundle();
 

@@ -18,12 +18,48 @@ TEST(Vst3Bundle, FactoryDescribesTheEffect) {
 
 TEST(Vst3Bundle, ParametersAsTheHostSeesThem) {
     auto plugin = loadPlugin();
+    ASSERT_NE(plugin, nullptr);
     const auto& parameters = plugin->getParameters();
-    ASSERT_EQ(parameters.size(), 35);
-    EXPECT_EQ(parameters[0]->getName(1024), "Space");
-    EXPECT_EQ(parameters[1]->getName(1024), "Distance");
-    EXPECT_EQ(parameters[14]->getName(1024), "Space in category");
-    EXPECT_EQ(parameters[34]->getName(1024), "Stage width");
+    const char* names[] = {"Space",
+                           "Distance",
+                           "Room size",
+                           "Decay",
+                           "Listener angle",
+                           "Listening mode",
+                           "Mix",
+                           "Pre-delay",
+                           "Width",
+                           "Low cut",
+                           "High cut",
+                           "Output",
+                           "Model version",
+                           "Category",
+                           "Space in category",
+                           "Room info",
+                           "Character",
+                           "Pre-delay sync",
+                           "Tail modulation",
+                           "Tail modulation rate",
+                           "Crossfeed",
+                           "Ducking",
+                           "Ducking threshold",
+                           "Ducking release",
+                           "Diffusion",
+                           "Tail damping",
+                           "Early late balance",
+                           "Listener height",
+                           "Source elevation",
+                           "Source directivity",
+                           "Head size",
+                           "Freeze",
+                           "Random space",
+                           "Stereo input",
+                           "Stage width"};
+    // The framework's VST3 client adds its own bypass and program-change
+    // parameters after ours.
+    ASSERT_EQ(parameters.size(), 37);
+    for (int i = 0; i < 35; ++i)
+        EXPECT_EQ(parameters[i]->getName(1024), names[i]) << i;
     EXPECT_EQ(parameters[0]->getCurrentValueAsText(), "Rooms: Bedroom");
     EXPECT_EQ(parameters[13]->getCurrentValueAsText(), "Rooms, 26 spaces");
     EXPECT_EQ(parameters[33]->getCurrentValueAsText(), "two sources, left and right on a stage");
@@ -34,6 +70,7 @@ TEST(Vst3Bundle, ParametersAsTheHostSeesThem) {
 
 TEST(Vst3Bundle, ProgramsAreTheSpaces) {
     auto plugin = loadPlugin();
+    ASSERT_NE(plugin, nullptr);
     ASSERT_EQ(plugin->getNumPrograms(), 190);
     EXPECT_EQ(plugin->getProgramName(0), "Rooms: Bedroom");
     EXPECT_EQ(plugin->getProgramName(189), "Outdoor: Slot canyon");
@@ -41,6 +78,7 @@ TEST(Vst3Bundle, ProgramsAreTheSpaces) {
 
 TEST(Vst3Bundle, BusLayouts) {
     auto plugin = loadPlugin();
+    ASSERT_NE(plugin, nullptr);
     using Set = juce::AudioChannelSet;
     auto layout = [](Set in, Set out) {
         juce::AudioProcessor::BusesLayout buses;
@@ -60,6 +98,7 @@ TEST(Vst3Bundle, BusLayouts) {
 
 TEST(Vst3Bundle, MonoInputReachesBothOutputs) {
     auto plugin = loadPlugin();
+    ASSERT_NE(plugin, nullptr);
     juce::AudioProcessor::BusesLayout buses;
     buses.inputBuses.add(juce::AudioChannelSet::mono());
     buses.outputBuses.add(juce::AudioChannelSet::stereo());

@@ -139,8 +139,9 @@ TEST_F(LayoutTest, ChoicesIntegerAndSwitches) {
 
 TEST_F(LayoutTest, StepsLandOnTheirGrid) {
     auto* directivity = parameter(ids::sourcedirectivity);
-    // One step above the default reaches 0 exactly: the space's own directivity ends there.
-    EXPECT_FLOAT_EQ(directivity->convertFrom0to1(directivity->convertTo0to1(0.0f)), 0.0f);
+    // One step above the default reaches 0, where the space's own directivity ends
+    // (within the float rounding of the range's snapping).
+    EXPECT_NEAR(directivity->convertFrom0to1(directivity->convertTo0to1(0.0f)), 0.0f, 1e-6f);
     auto* facing = parameter(ids::facing);
     EXPECT_FLOAT_EQ(facing->convertFrom0to1(facing->convertTo0to1(12.4f)), 12.0f);
     EXPECT_FLOAT_EQ(facing->convertFrom0to1(0.0f), -180.0f);
