@@ -11,7 +11,7 @@ CACHE_ROOT="${CORVANE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/corvane}"
 JUCE_DIR="$CACHE_ROOT/juce-$JUCE_VERSION"
 
 PACKAGES=(
-    cmake pkg-config dpkg-dev xz-utils
+    cmake pkg-config dpkg-dev xz-utils ccache
     libgtest-dev libgmock-dev libbenchmark-dev
     libfftw3-dev
     libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev
