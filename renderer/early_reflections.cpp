@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 
 namespace corvane {
 
@@ -20,6 +21,11 @@ std::array<double, 2> renderEarlyReflections(std::span<const AudibleImage> image
     const auto lastStart = static_cast<std::int64_t>(buffers.sampleCount()) - 1;
     const double aimX = std::cos(directivity.aim);
     const double aimY = std::sin(directivity.aim);
+    // 10^(-distance x dB per metre / 20), as a natural exponential.
+    BandValues airExponents;
+    for (std::size_t k = 0; k < airExponents.size(); ++k) {
+        airExponents[k] = kAirAttenuation[k] / 20.0 * std::numbers::ln10;
+    }
     for (int channel = 0; channel < rig.channelCount; ++channel) {
         const Vector3& receiver = rig.positions[static_cast<std::size_t>(channel)];
         for (std::size_t n = 0; n < images.size(); ++n) {
@@ -49,7 +55,7 @@ std::array<double, 2> renderEarlyReflections(std::span<const AudibleImage> image
             buffers.extendTo(i + 2);
             for (int k = 0; k < kBandCount; ++k) {
                 const auto band = static_cast<std::size_t>(k);
-                const double air = std::pow(10.0, -distance * kAirAttenuation[band] / 20.0);
+                const double air = std::exp(-distance * airExponents[band]);
                 const double amplitude =
                     (1.0 / distance) * air * audible.gains[band] * receiverGains[band] * radiation;
                 std::span<double> buffer = buffers.band(channel, k);

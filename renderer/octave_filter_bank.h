@@ -32,10 +32,13 @@ struct CrossoverRamp {
 /// The crossover centred on frequency, for binCount bins at sampleRate.
 CrossoverRamp crossoverRamp(double frequency, std::size_t binCount, double sampleRate);
 
-/// The weights of one band over the bins where they are not 0.
+/// The weights of one band over the bins where they are not 0: rising from
+/// firstBin, then exactly 1 over flatCount bins, then falling.
 struct BandBins {
     std::size_t firstBin = 0;
-    std::vector<double> weights;
+    std::vector<double> rising;
+    std::size_t flatCount = 0;
+    std::vector<double> falling;
 };
 
 /// Zero-phase octave-band filters at the bins of a real transform: band k is

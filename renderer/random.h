@@ -13,7 +13,7 @@ inline double hashUniform(std::uint32_t v) {
     v ^= v >> 15;
     v *= 0x846CA68Bu;
     v ^= v >> 16;
-    return static_cast<double>(v) * 0x1p-31 - 1.0;
+    return static_cast<double>(static_cast<std::int32_t>(v ^ 0x80000000u)) * 0x1p-31;
 }
 
 /// Sample i of the noise of one stream: the sum of three hashed uniforms, with

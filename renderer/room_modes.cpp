@@ -1,6 +1,7 @@
 #include "renderer/room_modes.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -41,6 +42,36 @@ std::int32_t highestIndex(double extent, double maxFrequency) {
 
 std::int64_t indexKey(const RoomMode& mode) {
     return mode.nx + std::int64_t{37} * mode.ny + std::int64_t{1373} * mode.nz;
+}
+
+/// Adds a * rho^t * cos(omega t + phase) for t = 0 .. size - 1. Block by block:
+/// each block starts from the exact phase and amplitude and steps on with
+/// tabulated rotations and decays.
+void addDecayingCosine(std::span<double> out, double amplitude, double rho, double omega, double phase) {
+    constexpr std::size_t kBlock = 128;
+    std::array<double, kBlock> cosSteps;
+    std::array<double, kBlock> sinSteps;
+    std::array<double, kBlock> decaySteps;
+    const std::size_t steps = std::min(kBlock, out.size());
+    double decay = 1.0;
+    for (std::size_t j = 0; j < steps; ++j) {
+        cosSteps[j] = std::cos(omega * static_cast<double>(j));
+        sinSteps[j] = std::sin(omega * static_cast<double>(j));
+        decaySteps[j] = decay;
+        decay *= rho;
+    }
+    double blockAmplitude = amplitude;
+    for (std::size_t start = 0; start < out.size(); start += kBlock) {
+        const std::size_t count = std::min(kBlock, out.size() - start);
+        const double angle = omega * static_cast<double>(start) + phase;
+        const double c = std::cos(angle);
+        const double s = std::sin(angle);
+        double* block = out.data() + start;
+        for (std::size_t j = 0; j < count; ++j) {
+            block[j] += blockAmplitude * decaySteps[j] * (c * cosSteps[j] - s * sinSteps[j]);
+        }
+        blockAmplitude *= decay;
+    }
 }
 
 }  // namespace
@@ -127,12 +158,7 @@ void synthesizeModes(std::span<const RoomMode> modes, std::span<double> buffer, 
                 count = static_cast<std::size_t>(need);
             }
         }
-        double amplitude = mode.coupling;
-        double* out = buffer.data() + onset;
-        for (std::size_t t = 0; t < count; ++t) {
-            out[t] += amplitude * std::cos(omega * static_cast<double>(t) + phase);
-            amplitude *= rho;
-        }
+        addDecayingCosine(buffer.subspan(onset, count), mode.coupling, rho, omega, phase);
     }
 }
 

@@ -3,16 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <ranges>
+#include <utility>
 
 namespace corvane {
 
 namespace {
 
 constexpr std::size_t kFilterRoom = 8192;
-
-void clear(SpectrumBuffer& buffer) {
-    std::fill(buffer.bins().begin(), buffer.bins().end(), std::complex<double>{});
-}
 
 }  // namespace
 
@@ -34,46 +32,63 @@ double modalCrossoverFrequency(const RoomModel& room, const BandValues& decayTim
     return schroeder < 40.0 ? 0.0 : schroeder;
 }
 
-SpectralAssembly::SpectralAssembly(std::size_t sampleCount, double sampleRate, int channelCount)
+SpectralAssembly::SpectralAssembly(std::size_t sampleCount, double sampleRate)
     : sampleCount_(sampleCount),
       sampleRate_(sampleRate),
       fft_(fftSizeFor(sampleCount)),
       bank_(octaveFilterBank(fft_.binCount(), sampleRate)),
-      work_(fft_.size()) {
-    for (int c = 0; c < channelCount; ++c) {
-        spectra_.emplace_back(fft_.size());
-    }
-}
+      work_(fft_.size()) {}
 
 std::span<double> SpectralAssembly::bandInput() {
-    clear(work_);
     return work_.samples().first(sampleCount_);
 }
 
-void SpectralAssembly::addBand(int channel, int band) {
-    fft_.forward(work_);
-    const BandBins& bins = bank_[static_cast<std::size_t>(band)];
-    const std::complex<double>* x = work_.bins().data() + bins.firstBin;
-    std::complex<double>* sum = spectra_[static_cast<std::size_t>(channel)].bins().data() + bins.firstBin;
-    for (std::size_t i = 0; i < bins.weights.size(); ++i) {
-        sum[i] += bins.weights[i] * x[i];
+void SpectralAssembly::forward(SpectrumBuffer& buffer) const {
+    // The last transform left its bins over the zero padding.
+    std::fill(buffer.samples().begin() + static_cast<std::ptrdiff_t>(sampleCount_), buffer.samples().end(),
+              0.0);
+    buffer.bins().back() = {};
+    fft_.forward(buffer);
+}
+
+void SpectralAssembly::addBand(int band) {
+    if (spectrum_.size() == 0) {
+        spectrum_ = SpectrumBuffer(fft_.size());
     }
+    forward(work_);
+    const BandBins& bank = bank_[static_cast<std::size_t>(band)];
+    const std::complex<double>* x = work_.bins().data() + bank.firstBin;
+    std::complex<double>* sum = spectrum_.bins().data() + bank.firstBin;
+    for (const double weight : bank.rising) {
+        *sum++ += weight * *x++;
+    }
+    for (std::size_t i = 0; i < bank.flatCount; ++i) {
+        *sum++ += *x++;
+    }
+    for (const double weight : bank.falling) {
+        *sum++ += weight * *x++;
+    }
+}
+
+std::vector<double> SpectralAssembly::finishChannel() {
+    std::vector<double> channel = inverse(spectrum_);
+    // The next channel sums into the same memory.
+    std::fill(spectrum_.bins().begin(), spectrum_.bins().end(), std::complex<double>{});
+    return channel;
+}
+
+void SpectralAssembly::holdChannel() {
+    held_.push_back(std::exchange(spectrum_, SpectrumBuffer()));
 }
 
 std::span<double> SpectralAssembly::modalInput() {
-    return bandInput();
+    const std::span<double> input = bandInput();
+    std::fill(input.begin(), input.end(), 0.0);
+    return input;
 }
 
-std::vector<std::vector<double>> SpectralAssembly::channels() {
-    std::vector<std::vector<double>> result;
-    for (std::size_t c = 0; c < spectra_.size(); ++c) {
-        result.push_back(inverse(static_cast<int>(c)));
-    }
-    return result;
-}
-
-std::vector<std::vector<double>> SpectralAssembly::channelsWithModalLowEnd(double crossoverFrequency) {
-    fft_.forward(work_);
+std::vector<std::vector<double>> SpectralAssembly::heldChannelsWithModalLowEnd(double crossoverFrequency) {
+    forward(work_);
     const std::span<const std::complex<double>> modal = work_.bins();
     // Above the crossover ramp the low part is exactly 0 and the high part
     // exactly 1: only the bins up to its end change.
@@ -82,7 +97,7 @@ std::vector<std::vector<double>> SpectralAssembly::channelsWithModalLowEnd(doubl
 
     double roomEnergy = 0.0;
     double modalEnergy = 0.0;
-    for (const SpectrumBuffer& spectrum : spectra_) {
+    for (const SpectrumBuffer& spectrum : held_) {
         const std::span<const std::complex<double>> bins = spectrum.bins();
         for (std::size_t i = 0; i < end; ++i) {
             const double low = 1.0 - high.at(i);
@@ -95,29 +110,26 @@ std::vector<std::vector<double>> SpectralAssembly::channelsWithModalLowEnd(doubl
     const double scale =
         modalEnergy > 1e-18 && roomEnergy > 1e-18 ? std::sqrt(roomEnergy / modalEnergy) : 0.0;
 
-    std::vector<std::vector<double>> result;
-    for (std::size_t c = 0; c < spectra_.size(); ++c) {
-        const std::span<std::complex<double>> bins = spectra_[c].bins();
+    std::vector<std::vector<double>> channels;
+    for (SpectrumBuffer& spectrum : held_) {
+        const std::span<std::complex<double>> bins = spectrum.bins();
         for (std::size_t i = 0; i < end; ++i) {
             const double hi = high.at(i);
             bins[i] = hi * bins[i] + scale * (1.0 - hi) * modal[i];
         }
-        result.push_back(inverse(static_cast<int>(c)));
+        channels.push_back(inverse(spectrum));
+        spectrum = SpectrumBuffer();
     }
-    return result;
+    held_.clear();
+    return channels;
 }
 
-std::vector<double> SpectralAssembly::inverse(int channel) {
-    SpectrumBuffer& spectrum = spectra_[static_cast<std::size_t>(channel)];
+std::vector<double> SpectralAssembly::inverse(SpectrumBuffer& spectrum) const {
     fft_.inverse(spectrum);
     const double scale = 1.0 / static_cast<double>(fft_.size());
-    const std::span<const double> samples = spectrum.samples();
-    std::vector<double> out(sampleCount_);
-    for (std::size_t i = 0; i < sampleCount_; ++i) {
-        out[i] = samples[i] * scale;
-    }
-    spectrum = SpectrumBuffer();
-    return out;
+    const auto scaled = spectrum.samples().first(sampleCount_) |
+                        std::views::transform([scale](double sample) { return sample * scale; });
+    return std::vector<double>(scaled.begin(), scaled.end());
 }
 
 }  // namespace corvane

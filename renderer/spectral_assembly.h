@@ -22,40 +22,48 @@ std::size_t fftSizeFor(std::size_t sampleCount);
 /// room without volume or decay.
 double modalCrossoverFrequency(const RoomModel& room, const BandValues& decayTimes);
 
-/// Recombines the band buffers of a render into broadband channels: each band
-/// is filtered to its octave by zero-phase weights in the frequency domain and
-/// added into its channel's spectrum; below a crossover the summed low end may
-/// be replaced by a modal signal scaled to the same energy.
+/// Recombines the band buffers of a render into broadband channels, one
+/// channel after the other: each band is filtered to its octave by zero-phase
+/// weights in the frequency domain and added into the channel's spectrum.
+/// Below a crossover the summed low end may be replaced by a modal signal
+/// scaled to the same energy; the channels are then held until all are in.
 class SpectralAssembly {
 public:
-    SpectralAssembly(std::size_t sampleCount, double sampleRate, int channelCount);
+    SpectralAssembly(std::size_t sampleCount, double sampleRate);
 
     std::size_t fftSize() const { return fft_.size(); }
 
-    /// Where the next band is written: sampleCount samples, all 0.
+    /// Where the current channel's next band is written: sampleCount samples,
+    /// every one of which the caller writes.
     std::span<double> bandInput();
-    /// Adds the band written into bandInput to the channel's spectrum. Each
-    /// channel takes its bands in order 0..7.
-    void addBand(int channel, int band);
+    /// Adds the band written into bandInput to the current channel's
+    /// spectrum. Each channel takes its bands in order 0..7.
+    void addBand(int band);
 
+    /// Ends the current channel and returns its sampleCount samples.
+    std::vector<double> finishChannel();
+
+    /// Ends the current channel, holding its spectrum for the modal low end.
+    void holdChannel();
     /// Where the modal signal is written: sampleCount samples, all 0.
     std::span<double> modalInput();
-
-    /// The channels of sampleCount samples from the spectra.
-    std::vector<std::vector<double>> channels();
-    /// The channels with the modal signal (written into modalInput) in place
-    /// of the low end below the crossover frequency.
-    std::vector<std::vector<double>> channelsWithModalLowEnd(double crossoverFrequency);
+    /// The held channels with the modal signal (written into modalInput) in
+    /// place of the low end below the crossover frequency.
+    std::vector<std::vector<double>> heldChannelsWithModalLowEnd(double crossoverFrequency);
 
 private:
-    std::vector<double> inverse(int channel);
+    /// Transforms the samples in a work buffer, zero beyond sampleCount.
+    void forward(SpectrumBuffer& buffer) const;
+    /// The first sampleCount samples of a spectrum's inverse transform.
+    std::vector<double> inverse(SpectrumBuffer& spectrum) const;
 
     std::size_t sampleCount_;
     double sampleRate_;
     RealFft fft_;
     std::array<BandBins, kBandCount> bank_;
     SpectrumBuffer work_;
-    std::vector<SpectrumBuffer> spectra_;
+    SpectrumBuffer spectrum_;
+    std::vector<SpectrumBuffer> held_;
 };
 
 }  // namespace corvane

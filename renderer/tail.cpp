@@ -1,16 +1,19 @@
 #include "renderer/tail.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
 #include "renderer/random.h"
+#include "renderer/vector_clones.h"
 
 namespace corvane {
 
 namespace {
 
-constexpr double kLn1000 = -6.907755;
+/// ln 0.001: a decay falls 60 dB over its decay time.
+constexpr double kLnThousandth = -6.907755;
 constexpr std::int64_t kShortestWindow = 8;
 
 }  // namespace
@@ -55,34 +58,132 @@ EarlyLateBalance earlyLateBalance(double earlylate) {
     return {std::min(1.0, 2.0 * (1.0 - b)), std::min(1.0, 2.0 * b)};
 }
 
-void addTail(std::span<double> buffer, const TailDecay& decay, int band, int channel, double level,
-             double coherence, std::span<const double> sharedNoise, std::uint32_t seed) {
-    const double decayTime = decay.decayTimes[static_cast<std::size_t>(band)];
-    if (decayTime < kShortestTailDecay || !(level > 0.0)) {
-        return;
+namespace {
+
+constexpr std::size_t kBlock = 256;
+
+/// exp(slope x n) for n = 0 .. kBlock - 1: the factor by which a decay falls n samples on.
+std::array<double, kBlock> decaySteps(double slope) {
+    std::array<double, kBlock> steps;
+    for (std::size_t n = 0; n < kBlock; ++n) {
+        steps[n] = std::exp(slope * static_cast<double>(n));
     }
+    return steps;
+}
+
+/// Writes the tail into out from the first sample of its fade on and returns
+/// that sample; the tail is the hot loop of a render, made for wide vectors
+/// where the processor has them.
+CORVANE_VECTOR_CLONES std::size_t writeTail(std::span<double> out, const TailDecay& decay, int band,
+                                            int channel, double level, double coherence, std::uint32_t seed) {
+    const std::size_t n = out.size();
+    const double decayTime = decay.decayTimes[static_cast<std::size_t>(band)];
     const double sign = channel != 0 && coherence < 0.0 ? -1.0 : 1.0;
-    const double sharedAmount = std::sqrt(std::abs(coherence));
+    const double sharedAmount = std::sqrt(std::abs(coherence)) * sign;
     const double ownAmount = std::sqrt(std::max(0.0, 1.0 - std::abs(coherence)));
-    const double fadeStart = decay.tailStart - 0.4 * decay.mixingTime;
-    const double fadeWidth = std::max(1e-6, decay.tailStart - fadeStart);
+    const std::uint32_t sharedStream = sharedNoiseStream(band);
     const std::uint32_t ownStream = ownNoiseStream(channel, band);
+    const double rate = decay.sampleRate;
+    const double tailStart = decay.tailStart;
+    const double fadeStart = tailStart - 0.4 * decay.mixingTime;
+    const double fadeWidth = std::max(1e-6, tailStart - fadeStart);
     const double w2 = decay.secondSlopeWeight;
     const double slowDecayTime = decayTime * decay.secondSlopeRatio;
+    const auto time = [rate](std::size_t i) { return static_cast<double>(i) / rate; };
+    const auto fadePosition = [&](std::size_t i) { return (time(i) - fadeStart) / fadeWidth; };
+    const auto envelopeAt = [&](double t) {
+        const double e = std::max(0.0, t - tailStart) * kLnThousandth;
+        return w2 > 0.0 ? std::exp(e / slowDecayTime) * w2 + std::exp(e / decayTime) * (1.0 - w2)
+                        : std::exp(e / decayTime);
+    };
 
-    for (std::size_t i = 0; i < buffer.size(); ++i) {
-        const double t = static_cast<double>(i) / decay.sampleRate;
-        const double fade =
-            0.5 - 0.5 * std::cos(std::numbers::pi * std::clamp((t - fadeStart) / fadeWidth, 0.0, 1.0));
-        if (fade <= 0.0) {
-            continue;
+    // The fade position and the time only grow with the sample index:
+    // nothing is added until the fade rises above 0, the fade is exactly 1
+    // once its position reaches 1, and past the tail start the envelope is
+    // exponential in the index.
+    std::size_t fadeBegin = 0;
+    while (fadeBegin < n && !(fadePosition(fadeBegin) > 0.0)) {
+        ++fadeBegin;
+    }
+    std::size_t fadeEnd = fadeBegin;
+    while (fadeEnd < n && fadePosition(fadeEnd) < 1.0) {
+        ++fadeEnd;
+    }
+    std::size_t decayBegin = fadeBegin;
+    while (decayBegin < n && !(time(decayBegin) > tailStart)) {
+        ++decayBegin;
+    }
+    const std::array<double, kBlock> mainSteps = decaySteps(kLnThousandth / (decayTime * rate));
+    const std::array<double, kBlock> slowSteps = decaySteps(kLnThousandth / (slowDecayTime * rate));
+
+    std::array<double, kBlock> envelope;
+    std::array<double, kBlock> fade;
+    std::size_t count = 0;
+    for (std::size_t start = fadeBegin; start < n; start += count) {
+        count = std::min(kBlock, n - start);
+        if (start < decayBegin) {
+            count = std::min(count, decayBegin - start);
+            for (std::size_t j = 0; j < count; ++j) {
+                envelope[j] = envelopeAt(time(start + j));
+            }
+        } else {
+            // Each block starts from the exact envelope and steps on.
+            const double e = (time(start) - tailStart) * kLnThousandth;
+            const double mainStart = std::exp(e / decayTime);
+            if (w2 > 0.0) {
+                const double slowStart = std::exp(e / slowDecayTime);
+                for (std::size_t j = 0; j < count; ++j) {
+                    envelope[j] = slowStart * slowSteps[j] * w2 + mainStart * mainSteps[j] * (1.0 - w2);
+                }
+            } else {
+                for (std::size_t j = 0; j < count; ++j) {
+                    envelope[j] = mainStart * mainSteps[j];
+                }
+            }
         }
-        const double e = std::max(0.0, t - decay.tailStart) * kLn1000;
-        const double envelope = w2 > 0.0
-                                    ? std::exp(e / slowDecayTime) * w2 + std::exp(e / decayTime) * (1.0 - w2)
-                                    : std::exp(e / decayTime);
-        const double own = noiseSample(seed, ownStream, static_cast<std::uint32_t>(i));
-        buffer[i] += envelope * (sharedAmount * sign * sharedNoise[i] + ownAmount * own) * fade * level;
+        const auto noise = [&](std::size_t j) {
+            const auto i = static_cast<std::uint32_t>(start + j);
+            return sharedAmount * noiseSample(seed, sharedStream, i) +
+                   ownAmount * noiseSample(seed, ownStream, i);
+        };
+        double* block = out.data() + start;
+        if (start < fadeEnd) {
+            for (std::size_t j = 0; j < count; ++j) {
+                fade[j] = 0.5 - 0.5 * std::cos(std::numbers::pi * std::min(fadePosition(start + j), 1.0));
+            }
+            for (std::size_t j = 0; j < count; ++j) {
+                block[j] = envelope[j] * noise(j) * fade[j] * level;
+            }
+        } else {
+            for (std::size_t j = 0; j < count; ++j) {
+                block[j] = envelope[j] * noise(j) * level;
+            }
+        }
+    }
+    return fadeBegin;
+}
+
+}  // namespace
+
+void writeBand(std::span<double> out, const BandBuffers& early, double earlyGain, int channel, int band,
+               const TailDecay& decay, double level, double coherence, std::uint32_t seed) {
+    const std::size_t n = early.sampleCount();
+    const double decayTime = decay.decayTimes[static_cast<std::size_t>(band)];
+    const std::size_t tailBegin = decayTime >= kShortestTailDecay && level > 0.0
+                                      ? writeTail(out.first(n), decay, band, channel, level, coherence, seed)
+                                      : n;
+    std::fill_n(out.begin(), tailBegin, 0.0);
+
+    const std::span<const double> part = early.band(channel, band);
+    const std::size_t stored = std::min(part.size(), n);
+    if (earlyGain < 1.0) {
+        for (std::size_t i = 0; i < stored; ++i) {
+            out[i] = part[i] * earlyGain + out[i];
+        }
+    } else {
+        for (std::size_t i = 0; i < stored; ++i) {
+            out[i] = part[i] + out[i];
+        }
     }
 }
 

@@ -53,12 +53,13 @@ inline std::uint32_t ownNoiseStream(int channel, int band) {
     return static_cast<std::uint32_t>(8 * channel + 20 + band);
 }
 
-/// Adds the tail of one channel in one band into its buffer: a decaying noise
-/// of the given level at the tail start, mixed from the band's shared noise
-/// and the channel's own noise so that two channels correlate with coherence.
-/// Adds nothing when the band decays faster than kShortestTailDecay or the
-/// level is not above 0.
-void addTail(std::span<double> buffer, const TailDecay& decay, int band, int channel, double level,
-             double coherence, std::span<const double> sharedNoise, std::uint32_t seed);
+/// Writes one band of one channel in full: the early part times earlyGain,
+/// plus the tail. The tail is a decaying noise whose level at the tail start
+/// is the given level, mixed from the band's shared noise and the channel's
+/// own noise so that the channels correlate with the coherence. With a level
+/// not above 0, or in a band decaying faster than kShortestTailDecay, there is
+/// no tail. Writes the early part's sampleCount samples.
+void writeBand(std::span<double> out, const BandBuffers& early, double earlyGain, int channel, int band,
+               const TailDecay& decay, double level, double coherence, std::uint32_t seed);
 
 }  // namespace corvane

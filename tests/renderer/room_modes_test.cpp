@@ -134,6 +134,35 @@ TEST(SynthesizeModes, AddsEachModeFromTheOnsetWithASeededPhaseUntilItFadesBelow1
     EXPECT_EQ(buffer[10 + need], 0.0);
 }
 
+TEST(SynthesizeModes, MatchesTheDecayingCosinesSampleBySample) {
+    const double rate = 48000.0;
+    const std::vector<RoomMode> modes = {
+        {43.1, 0.8, 0.9, 1, 1, 0, 0},
+        {171.3, -0.31, 0.6, 2, 2, 3, 0},
+        {287.9, 0.05, 0.7, 3, 3, 1, 2},
+    };
+    const std::size_t onset = 37;
+    std::vector<double> buffer(60000, 0.0);
+    synthesizeModes(modes, buffer, onset, rate, 0x5EED1234u, 400u);
+
+    std::vector<double> expected(buffer.size(), 0.0);
+    for (const RoomMode& mode : modes) {
+        const double omega = 2.0 * std::numbers::pi * mode.frequency / rate;
+        const std::uint32_t key = static_cast<std::uint32_t>(mode.nx + 37 * mode.ny + 1373 * mode.nz);
+        const double phase = std::numbers::pi * hashUniform(0x5EED1234u + key - 400u * 0x61C8864Fu);
+        const double q = mode.type == 1 ? 1.0 : (mode.type == 2 ? 0.7 : 0.5);
+        const double rho = std::pow(std::exp(-6.907755 / (mode.decayTime * rate)), 1.0 / q);
+        double a = mode.coupling;
+        for (std::size_t t = 0; onset + t < expected.size() && std::abs(a) >= 1e-9 * rho; ++t) {
+            expected[onset + t] += a * std::cos(omega * static_cast<double>(t) + phase);
+            a *= rho;
+        }
+    }
+    for (std::size_t i = 0; i < buffer.size(); ++i) {
+        ASSERT_NEAR(buffer[i], expected[i], 1e-12) << i;
+    }
+}
+
 TEST(SynthesizeModes, TangentialAndObliqueModesDieSoonerAndEmptyModesAreSkipped) {
     const double rate = 8000.0;
     const std::vector<RoomMode> modes = {

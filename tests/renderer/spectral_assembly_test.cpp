@@ -111,20 +111,25 @@ std::vector<Bands> someBands() {
 
 std::vector<std::vector<double>> assemble(const std::vector<Bands>& channels,
                                           const std::vector<double>* modal, double crossover) {
-    SpectralAssembly assembly(kLength, kRate, static_cast<int>(channels.size()));
-    for (int k = 0; k < kBandCount; ++k) {
-        for (std::size_t c = 0; c < channels.size(); ++c) {
-            const std::vector<double>& band = channels[c][static_cast<std::size_t>(k)];
-            const std::span<double> input = assembly.bandInput();
-            std::copy(band.begin(), band.end(), input.begin());
-            assembly.addBand(static_cast<int>(c), k);
+    SpectralAssembly assembly(kLength, kRate);
+    std::vector<std::vector<double>> out;
+    for (const Bands& bands : channels) {
+        for (int k = 0; k < kBandCount; ++k) {
+            const std::vector<double>& band = bands[static_cast<std::size_t>(k)];
+            std::copy(band.begin(), band.end(), assembly.bandInput().begin());
+            assembly.addBand(k);
+        }
+        if (modal == nullptr) {
+            out.push_back(assembly.finishChannel());
+        } else {
+            assembly.holdChannel();
         }
     }
     if (modal == nullptr) {
-        return assembly.channels();
+        return out;
     }
     std::copy(modal->begin(), modal->end(), assembly.modalInput().begin());
-    return assembly.channelsWithModalLowEnd(crossover);
+    return assembly.heldChannelsWithModalLowEnd(crossover);
 }
 
 void expectClose(const std::vector<std::vector<double>>& actual,

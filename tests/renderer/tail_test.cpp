@@ -94,17 +94,41 @@ std::vector<double> referenceTail(std::size_t n, const TailDecay& decay, int ban
     return out;
 }
 
-struct TailRun {
-    std::vector<double> samples;
-    std::vector<double> shared;
-};
+/// The band as its definition builds it: the early part times earlyGain, then
+/// the tail added.
+std::vector<double> referenceBand(const BandBuffers& early, double earlyGain, const TailDecay& decay,
+                                  int band, int channel, double level, double coherence, std::uint32_t seed) {
+    const std::size_t n = early.sampleCount();
+    std::vector<double> out = referenceTail(n, decay, band, channel, level, coherence, seed);
+    std::vector<double> buffer(n, 0.0);
+    const std::span<const double> part = early.band(channel, band);
+    std::copy(part.begin(), part.end(), buffer.begin());
+    for (std::size_t i = 0; i < n; ++i) {
+        if (earlyGain < 1.0) {
+            buffer[i] *= earlyGain;
+        }
+        out[i] += buffer[i];
+    }
+    return out;
+}
 
-TailRun runTail(std::size_t n, const TailDecay& decay, int band, int channel, double level, double coherence,
-                std::uint32_t seed) {
-    TailRun run{std::vector<double>(n, 0.0), std::vector<double>(n)};
-    fillNoise(seed, sharedNoiseStream(band), run.shared);
-    addTail(run.samples, decay, band, channel, level, coherence, run.shared, seed);
-    return run;
+using Channels = std::array<std::vector<double>, 2>;
+
+Channels runBand(const BandBuffers& early, double earlyGain, const TailDecay& decay, int band,
+                 std::array<double, 2> levels, double coherence, std::uint32_t seed) {
+    Channels out;
+    for (int c = 0; c < 2; ++c) {
+        std::vector<double>& channel = out[static_cast<std::size_t>(c)];
+        channel.assign(early.sampleCount(), 7.0);
+        writeBand(channel, early, earlyGain, c, band, decay, levels[static_cast<std::size_t>(c)], coherence,
+                  seed);
+    }
+    return out;
+}
+
+Channels runBand(std::size_t n, const TailDecay& decay, int band, std::array<double, 2> levels,
+                 double coherence, std::uint32_t seed) {
+    return runBand(BandBuffers(2, n), 1.0, decay, band, levels, coherence, seed);
 }
 
 TailDecay cathedralLikeDecay() {
@@ -118,41 +142,59 @@ TailDecay cathedralLikeDecay() {
     return decay;
 }
 
-TEST(Tail, MatchesItsDefinitionSampleBySample) {
+TEST(WriteBand, MatchesTheEarlyPartPlusTheTailAsDefinedSampleBySample) {
     TailDecay single = cathedralLikeDecay();
     single.secondSlopeWeight = 0.0;
+    const TailDecay twoSlopes = cathedralLikeDecay();
+    const std::size_t n = 20000;
+    BandBuffers early(2, n);
+    early.extendTo(1000);
+    for (int c = 0; c < 2; ++c) {
+        for (int k = 0; k < kBandCount; ++k) {
+            fillNoise(3u, static_cast<std::uint32_t>(8 * c + k), early.band(c, k));
+        }
+    }
     struct Case {
         const TailDecay* decay;
         int band;
-        int channel;
         double coherence;
+        double earlyGain;
+        std::array<double, 2> levels;
     };
-    const TailDecay twoSlopes = cathedralLikeDecay();
-    const Case cases[] = {{&twoSlopes, 2, 1, -0.3}, {&twoSlopes, 7, 0, 0.6}, {&single, 4, 1, 0.2}};
-    const std::size_t n = 20000;
+    const Case cases[] = {
+        {&twoSlopes, 2, -0.3, 1.0, {0.37, 0.2}},
+        {&twoSlopes, 7, 0.6, 0.4, {0.37, 0.0}},
+        {&single, 4, 0.2, 1.0, {1e-3, 2.0}},
+        {&single, 0, 1.0, 0.0, {0.5, 0.5}},
+    };
     for (const Case& c : cases) {
-        const std::vector<double> tail =
-            runTail(n, *c.decay, c.band, c.channel, 0.37, c.coherence, 99u).samples;
-        const std::vector<double> expected =
-            referenceTail(n, *c.decay, c.band, c.channel, 0.37, c.coherence, 99u);
-        for (std::size_t i = 0; i < n; ++i) {
-            ASSERT_NEAR(tail[i], expected[i], 1e-13 * std::abs(expected[i]) + 1e-300)
-                << c.band << " sample " << i;
+        const Channels band = runBand(early, c.earlyGain, *c.decay, c.band, c.levels, c.coherence, 99u);
+        for (int channel = 0; channel < 2; ++channel) {
+            const std::vector<double> expected = referenceBand(early, c.earlyGain, *c.decay, c.band, channel,
+                                                               c.levels[channel], c.coherence, 99u);
+            const std::vector<double>& actual = band[static_cast<std::size_t>(channel)];
+            for (std::size_t i = 0; i < n; ++i) {
+                ASSERT_NEAR(actual[i], expected[i], 1e-13 * std::abs(expected[i]) + 1e-300)
+                    << "band " << c.band << " channel " << channel << " sample " << i;
+            }
         }
     }
 }
 
-TEST(Tail, FadesInBeforeTheTailStartAndDecaysAtTheBandsRate) {
+TEST(WriteBand, FadesInBeforeTheTailStartAndDecaysAtTheBandsRate) {
     const TailDecay decay = cathedralLikeDecay();
-    const TailRun run = runTail(12000, decay, 3, 0, 0.5, 1.0, 7u);
+    const Channels band = runBand(12000, decay, 3, {0.5, 0.5}, 1.0, 7u);
+    std::vector<double> shared(12000);
+    fillNoise(7u, sharedNoiseStream(3), shared);
     const auto at = [&](double seconds) { return static_cast<std::size_t>(std::lround(seconds * 8000.0)); };
     // Nothing before the fade, which starts 0.4 mixing times before the tail start.
     const std::size_t fadeStart = at(decay.tailStart - 0.4 * decay.mixingTime);
     for (std::size_t i = 0; i < fadeStart; ++i) {
-        EXPECT_EQ(run.samples[i], 0.0);
+        EXPECT_EQ(band[0][i], 0.0);
     }
     // With coherence 1 a sample is envelope x shared noise x level once faded in.
-    const auto envelope = [&](std::size_t i) { return run.samples[i] / (run.shared[i] * 0.5); };
+    EXPECT_EQ(band[0], band[1]);
+    const auto envelope = [&](std::size_t i) { return band[0][i] / (shared[i] * 0.5); };
     const double t = static_cast<double>(at(decay.tailStart + 0.6)) / 8000.0 - decay.tailStart;
     const double main = std::exp(-6.907755 * t / 0.6);
     const double slow = std::exp(-6.907755 * t / (0.6 * 2.8));
@@ -160,7 +202,7 @@ TEST(Tail, FadesInBeforeTheTailStartAndDecaysAtTheBandsRate) {
     EXPECT_NEAR(envelope(at(decay.tailStart) + 1), 1.0, 5e-3);
 }
 
-TEST(Tail, DecayTimesBelow20msAndZeroLevelsGetNone) {
+TEST(WriteBand, DecayTimesBelow20msAndZeroLevelsGetNoTail) {
     TailDecay decay = cathedralLikeDecay();
     decay.decayTimes[5] = 0.02;
     decay.decayTimes[6] = 0.0199;
@@ -171,39 +213,34 @@ TEST(Tail, DecayTimesBelow20msAndZeroLevelsGetNone) {
         }
         return sum;
     };
-    EXPECT_GT(energy(runTail(2000, decay, 5, 0, 1.0, 0.5, 1u).samples), 0.0);
-    EXPECT_EQ(energy(runTail(2000, decay, 6, 0, 1.0, 0.5, 1u).samples), 0.0);
-    EXPECT_EQ(energy(runTail(2000, decay, 4, 0, 0.0, 0.5, 1u).samples), 0.0);
+    const Channels justLong = runBand(2000, decay, 5, {1.0, 0.0}, 0.5, 1u);
+    EXPECT_GT(energy(justLong[0]), 0.0);
+    EXPECT_EQ(energy(justLong[1]), 0.0);
+    const Channels tooShort = runBand(2000, decay, 6, {1.0, 1.0}, 0.5, 1u);
+    EXPECT_EQ(energy(tooShort[0]), 0.0);
+    EXPECT_EQ(energy(tooShort[1]), 0.0);
 }
 
-TEST(Tail, CoherenceSetsHowMuchNoiseTheChannelsShare) {
+TEST(WriteBand, CoherenceSetsHowMuchNoiseTheChannelsShare) {
     const TailDecay decay = cathedralLikeDecay();
     const std::size_t n = 8000;
-    const auto pair = [&](double coherence) {
-        return std::pair{runTail(n, decay, 4, 0, 1.0, coherence, 5u).samples,
-                         runTail(n, decay, 4, 1, 1.0, coherence, 5u).samples};
-    };
-    const auto correlation = [](const std::vector<double>& a, const std::vector<double>& b) {
+    const auto correlation = [](const Channels& band) {
         double ab = 0.0;
         double aa = 0.0;
         double bb = 0.0;
-        for (std::size_t i = 0; i < a.size(); ++i) {
-            ab += a[i] * b[i];
-            aa += a[i] * a[i];
-            bb += b[i] * b[i];
+        for (std::size_t i = 0; i < band[0].size(); ++i) {
+            ab += band[0][i] * band[1][i];
+            aa += band[0][i] * band[0][i];
+            bb += band[1][i] * band[1][i];
         }
         return ab / std::sqrt(aa * bb);
     };
-    const auto same = pair(1.0);
-    EXPECT_EQ(same.first, same.second);
-    const auto inverted = pair(-1.0);
+    const Channels inverted = runBand(n, decay, 4, {1.0, 1.0}, -1.0, 5u);
     for (std::size_t i = 0; i < n; ++i) {
-        EXPECT_EQ(inverted.second[i], -inverted.first[i]);
+        EXPECT_EQ(inverted[1][i], -inverted[0][i]);
     }
-    const auto independent = pair(0.0);
-    EXPECT_NEAR(correlation(independent.first, independent.second), 0.0, 0.1);
-    const auto partly = pair(-0.4);
-    EXPECT_NEAR(correlation(partly.first, partly.second), -0.4, 0.1);
+    EXPECT_NEAR(correlation(runBand(n, decay, 4, {1.0, 1.0}, 0.0, 5u)), 0.0, 0.1);
+    EXPECT_NEAR(correlation(runBand(n, decay, 4, {1.0, 1.0}, -0.4, 5u)), -0.4, 0.1);
 }
 
 }  // namespace
