@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "renderer/random.h"
+#include "renderer/vector_clones.h"
 
 namespace corvane {
 
@@ -47,7 +48,8 @@ std::int64_t indexKey(const RoomMode& mode) {
 /// Adds a * rho^t * cos(omega t + phase) for t = 0 .. size - 1. Block by block:
 /// each block starts from the exact phase and amplitude and steps on with
 /// tabulated rotations and decays.
-void addDecayingCosine(std::span<double> out, double amplitude, double rho, double omega, double phase) {
+CORVANE_VECTOR_CLONES void addDecayingCosine(std::span<double> out, double amplitude, double rho,
+                                             double omega, double phase) {
     constexpr std::size_t kBlock = 128;
     std::array<double, kBlock> cosSteps;
     std::array<double, kBlock> sinSteps;

@@ -6,11 +6,27 @@
 #include <ranges>
 #include <utility>
 
+#include "renderer/vector_clones.h"
+
 namespace corvane {
 
 namespace {
 
 constexpr std::size_t kFilterRoom = 8192;
+
+/// Adds the bins x, weighted by the band, into sum; both start at the band's first bin.
+CORVANE_VECTOR_CLONES void addWeighted(std::complex<double>* sum, const std::complex<double>* x,
+                                       const BandBins& band) {
+    for (const double weight : band.rising) {
+        *sum++ += weight * *x++;
+    }
+    for (std::size_t i = 0; i < band.flatCount; ++i) {
+        *sum++ += *x++;
+    }
+    for (const double weight : band.falling) {
+        *sum++ += weight * *x++;
+    }
+}
 
 }  // namespace
 
@@ -56,18 +72,8 @@ void SpectralAssembly::addBand(int band) {
         spectrum_ = SpectrumBuffer(fft_.size());
     }
     forward(work_);
-    const BandBins& bank = bank_[static_cast<std::size_t>(band)];
-    const std::complex<double>* x = work_.bins().data() + bank.firstBin;
-    std::complex<double>* sum = spectrum_.bins().data() + bank.firstBin;
-    for (const double weight : bank.rising) {
-        *sum++ += weight * *x++;
-    }
-    for (std::size_t i = 0; i < bank.flatCount; ++i) {
-        *sum++ += *x++;
-    }
-    for (const double weight : bank.falling) {
-        *sum++ += weight * *x++;
-    }
+    const BandBins& bins = bank_[static_cast<std::size_t>(band)];
+    addWeighted(spectrum_.bins().data() + bins.firstBin, work_.bins().data() + bins.firstBin, bins);
 }
 
 std::vector<double> SpectralAssembly::finishChannel() {
