@@ -1,0 +1,37 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace corvane {
+
+/// Keeps "Space", "Category", "Space in category" and "Random space"
+/// consistent: a change of a handle becomes a change of "Space", and the
+/// handles follow wherever "Space" goes. Runs on the audio thread once per
+/// block; it allocates nothing and takes no lock of its own.
+class SpaceSelection {
+public:
+    /// Forgets the settled space, so that the next sync sets both handles
+    /// from "Space".
+    void reset();
+
+    /// Turns this block's handle changes into a space and sets the handles
+    /// to match it. A direct change of "Space" wins over the handles.
+    void sync(juce::AudioProcessorValueTreeState& parameters);
+
+private:
+    int lastSpace = -1;
+    int lastCategory = -1;
+    int lastPosition = -1;
+    juce::Random spaceRandom;
+    bool randomButtonWasDown = false;
+};
+
+/// "Space in category" at a position, naming the space at that position in
+/// the category of the current space; empty for a current space outside
+/// 0..189.
+juce::String spaceInCategoryText(int position, int currentSpace);
+
+/// "Random space": the switch is a push button.
+juce::String randomSpaceText(bool on);
+
+}  // namespace corvane
