@@ -1,0 +1,49 @@
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "host/vst3_host.h"
+
+namespace corvane::host {
+namespace {
+
+juce::AudioProcessorParameter* parameterNamed(juce::AudioPluginInstance& plugin, const juce::String& name) {
+    for (auto* parameter : plugin.getParameters())
+        if (parameter->getName(1024) == name)
+            return parameter;
+    return nullptr;
+}
+
+// The host asks the bundle for the phrase of a normalised value.
+TEST(Vst3ValueTexts, HostHearsThePhrases) {
+    auto plugin = loadPlugin();
+    ASSERT_NE(plugin, nullptr);
+    struct Case {
+        const char* name;
+        float normalised;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"Listener angle", 0.75f, "90 degrees left"},
+        {"Listener angle", 0.0f, "facing away"},
+        {"Mix", 0.5f, "50 percent wet, source placed in the room"},
+        {"Pre-delay sync", 9.0f / 16.0f, "Eighth note, 250.0 milliseconds"},
+        {"Source directivity", 0.0f, "as the space is built"},
+        {"Freeze", 1.0f, "holding the tail"},
+        {"Random space", 0.0f, "press to jump to a random space"},
+        {"Space in category", 0.0f, "1 of 26, Bedroom"},
+        {"Distance", 0.35f, "1.4 m, into the reverberant field"},
+        {"Room size", 0.0f, "25 percent, 1.0 by 0.9 by 0.6 metres"},
+        {"Room info", 0.0f, "4.0 by 3.6 by 2.5 metres, 0.33 second decay"},
+    };
+    for (const Case& c : cases) {
+        auto* parameter = parameterNamed(*plugin, c.name);
+        ASSERT_NE(parameter, nullptr) << c.name;
+        EXPECT_EQ(parameter->getText(c.normalised, 128), c.text) << c.name;
+    }
+    auto* decay = parameterNamed(*plugin, "Decay");
+    ASSERT_NE(decay, nullptr);
+    EXPECT_EQ(decay->getCurrentValueAsText(), "100 percent, 0.33 second decay");
+}
+
+}  // namespace
+}  // namespace corvane::host
