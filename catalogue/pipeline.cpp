@@ -1,5 +1,8 @@
 #include "catalogue/pipeline.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "catalogue/finishing.h"
 #include "catalogue/legacy_overrides.h"
 #include "catalogue/legacy_renderer.h"
@@ -10,6 +13,20 @@
 
 namespace corvane {
 
+namespace {
+
+/// The current model's render of a row, before finishing.
+RenderedResponse renderRow(const SpaceRow& row, double distance, double size, double decay, double facing,
+                           std::int32_t rigMode, double sampleRate, std::int32_t seed,
+                           const RenderTuning& tuning) {
+    const RoomModel room = buildRoomModel(row, size);
+    return renderImpulseResponse(room, sourceFractions(row, room), placeListener(row, room, distance),
+                                 rigMode, facing, sampleRate, row.sourceAim, row.sourceDirectivity, 0.0, seed,
+                                 decay, row.secondSlopeWeight, row.secondSlopeRatio, tuning);
+}
+
+}  // namespace
+
 ImpulseResponse renderSpace(std::int32_t spaceIndex, double distance, double size, double decay,
                             double facing, std::int32_t rigMode, double sampleRate, std::int32_t seed,
                             const RenderTuning& tuning) {
@@ -17,12 +34,27 @@ ImpulseResponse renderSpace(std::int32_t spaceIndex, double distance, double siz
         return {};
     }
     const SpaceRow& row = spaceRow(spaceIndex);
-    const RoomModel room = buildRoomModel(row, size);
     return finishImpulseResponse(
-        renderImpulseResponse(room, sourceFractions(row, room), placeListener(row, room, distance), rigMode,
-                              facing, sampleRate, row.sourceAim, row.sourceDirectivity, 0.0, seed, decay,
-                              row.secondSlopeWeight, row.secondSlopeRatio, tuning),
-        row, sampleRate, Voicing::Off);
+        renderRow(row, distance, size, decay, facing, rigMode, sampleRate, seed, tuning), row, sampleRate,
+        Voicing::Off);
+}
+
+ImpulseResponse renderStageSources(std::int32_t spaceIndex, double distance, double size, double decay,
+                                   double facing, std::int32_t rigMode, double sampleRate, double stageWidth,
+                                   const RenderTuning& tuning) {
+    if (!isValidSpaceIndex(spaceIndex)) {
+        return {};
+    }
+    const SpaceRow& row = spaceRow(spaceIndex);
+    const double halfWidth = std::clamp(stageWidth, 0.0, 180.0) * 0.5;
+    RenderTuning right = tuning;
+    right.stageAzimuth = halfWidth;
+    RenderTuning left = tuning;
+    left.stageAzimuth = -halfWidth;
+    auto rightSource =
+        renderRow(row, distance, size, decay, facing, rigMode, sampleRate, kStageSourceSeed, right);
+    auto leftSource = renderRow(row, distance, size, decay, facing, rigMode, sampleRate, kRenderSeed, left);
+    return combineStageRenders(std::move(leftSource), std::move(rightSource), sampleRate);
 }
 
 ImpulseResponse renderSpaceLegacy(std::int32_t spaceIndex, double distance, double size, double decay,

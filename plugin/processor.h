@@ -1,16 +1,24 @@
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <vector>
 
+#include "catalogue/device_stage.h"
 #include "parameters/layout.h"
+#include "plugin/render_cache.h"
+#include "plugin/render_request.h"
+#include "renderer/records.h"
 
 namespace corvane {
 
-/// The audio processor the host talks to.
-class CorvaneProcessor : public juce::AudioProcessor {
+/// The audio processor the host talks to. Its private thread base is the
+/// render thread "Corvane render".
+class CorvaneProcessor : public juce::AudioProcessor, private juce::Thread {
 public:
     CorvaneProcessor();
     ~CorvaneProcessor() override;
@@ -39,15 +47,89 @@ public:
     /// The parameter state, for tests and the command-line tool.
     juce::AudioProcessorValueTreeState& getParameterState() { return parameters; }
 
+    /// The render request the current parameters ask for.
+    RenderRequest makeRenderRequest() const;
+
 private:
+    friend struct ProcessorProbe;
+
+    void run() override;
+
     /// Sets a parameter to a plain value as if the user had set it.
     void setParameterValue(const char* id, float value);
+
+    void syncSpaceSelection();
+
+    // Render scheduling. The loop's steps take the render thread's exit test
+    // as an argument, so that they can also run on another thread.
+    using ExitCheck = std::function<bool()>;
+    void serviceRenderRequest(const ExitCheck& toldToExit);
+    RenderCacheEntry* findCachedResponse(const RenderRequest& request);
+    RenderCacheEntry& renderResponse(const RenderRequest& request);
+    ImpulseResponse renderSingle(const RenderRequest& request) const;
+    bool installResponse(const RenderCacheEntry& entry, bool fromRenderThread);
+    void waitForLoad();
+    void preRenderNeighbours(const ExitCheck& toldToExit);
+    bool enginesOfSetReport(int set, int length) const;
+
+    // Signal chain.
+    void processPiece(juce::AudioBuffer<float>& buffer);
+    void convolveWithSet(int set, juce::AudioBuffer<float>& block, int numSamples);
+    void switchEngineSets(int numSamples);
 
     std::shared_ptr<std::atomic<int>> spaceIndexCell = std::make_shared<std::atomic<int>>(0);
     std::shared_ptr<std::atomic<float>> roomSizeCell = std::make_shared<std::atomic<float>>(1.0f);
     std::shared_ptr<std::atomic<float>> decayCell = std::make_shared<std::atomic<float>>(1.0f);
     std::shared_ptr<std::atomic<float>> tempoCell = std::make_shared<std::atomic<float>>(120.0f);
     juce::AudioProcessorValueTreeState parameters;
+
+    static constexpr int engineHeadSize = 1024;
+    using Convolution = juce::dsp::Convolution;
+    Convolution mainEngines[2]{Convolution{Convolution::NonUniform{engineHeadSize}},
+                               Convolution{Convolution::NonUniform{engineHeadSize}}};
+    Convolution leftSourceEngines[2]{Convolution{Convolution::NonUniform{engineHeadSize}},
+                                     Convolution{Convolution::NonUniform{engineHeadSize}}};
+    Convolution rightSourceEngines[2]{Convolution{Convolution::NonUniform{engineHeadSize}},
+                                      Convolution{Convolution::NonUniform{engineHeadSize}}};
+    std::atomic<bool> setHasTwoSources[2]{false, false};
+    std::atomic<float> setGain[2]{1.0f, 1.0f};
+    juce::AudioBuffer<float> centreFeed, leftFeed, rightFeed;
+
+    std::vector<float> monoBlend;
+    bool monoDetected = false;
+    int monoSamples = 0;
+    float monoBlendValue = 0.0f;
+    float monoBlendStep = 0.0f;
+
+    std::atomic<int> currentSet{0};
+    std::atomic<int> nextSet{1};
+    float crossfadePosition = 1.0f;
+    float crossfadeStep = 0.0f;
+    bool crossfading = false;
+    bool waitingForNewIr = false;
+    int waitBlocks = 0;
+    int maxWaitBlocks = 200;
+
+    DeviceStage deviceStage;
+    int lastDeviceIndex = -1;
+    juce::dsp::DryWetMixer<float> dryWetMixer{512};
+    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> preDelayLine{96000};
+    juce::AudioBuffer<float> wetBuffer, nextWetBuffer;
+    juce::SmoothedValue<float> outputGainSmoother{1.0f};
+    juce::SmoothedValue<float> mixSmoother{1.0f};
+    juce::SmoothedValue<float> preDelaySmoother{0.0f};
+
+    std::vector<RenderCacheEntry> renderCache;
+    int cacheClock = 0;
+    juce::WaitableEvent renderEvent;
+    RenderRequest lastRenderedRequest, lastRequestedRequest, loadedRequest;
+    bool hasLoadedIr = false;
+    std::atomic<bool> renderRequested{false};
+    std::atomic<bool> newIrReady{false};
+    std::atomic<int> expectedIrLength{0};
+    std::atomic<float> irCorrelation{0.0f};
+    float crossfadeCorrelation = 0.0f;
+    std::atomic<bool> crossfadeActive{false};
 
     double currentSampleRate = 48000.0;
     int currentBlockSize = 512;

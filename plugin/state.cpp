@@ -31,6 +31,10 @@ void CorvaneProcessor::setStateInformation(const void* data, int sizeInBytes) {
         setParameterValue(ids::modelversion, 1.0f);
     if (version < currentStateVersion)
         setParameterValue(ids::stereoinput, 0.0f);
+
+    // The render thread builds its request from the restored parameters.
+    renderRequested = true;
+    renderEvent.signal();
 }
 
 }  // namespace corvane

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cstdint>
+
+#include "renderer/records.h"
+
+namespace corvane {
+
+/// The quantised snapshot of every input that changes a rendered response:
+/// the key of the render cache.
+struct RenderRequest {
+    std::int32_t spaceIndex = 0;
+    float distance = 0.35f;
+    float roomSize = 1.0f;
+    float decay = 1.0f;
+    float facing = 0.0f;
+    bool binaural = false;
+    double sampleRate = 48000.0;
+    std::int32_t modelVersion = 0;
+    RenderTuning tuning;
+    bool twoSources = false;
+    float stageWidth = 60.0f;
+};
+
+/// Field-by-field comparison, the continuous fields approximately; the stage
+/// azimuth takes no part.
+bool operator==(const RenderRequest& a, const RenderRequest& b);
+
+/// The stereo input mode in effect: "stereoinput" clamped to 0..2, with the
+/// stage arrangement (2) counting as 0 in the legacy model.
+int effectiveStereoInputMode(float stereoInput, float modelVersion);
+
+/// Builds the request from raw parameter values.
+RenderRequest makeRenderRequest(const juce::AudioProcessorValueTreeState& parameters, double sampleRate,
+                                int inputChannels);
+
+}  // namespace corvane

@@ -1,0 +1,238 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "catalogue/pipeline.h"
+#include "parameters/ids.h"
+#include "plugin/processor_probe.h"
+#include "support/allocation_trap.h"
+
+namespace corvane {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr double rate = 48000.0;
+constexpr int blockSize = 512;
+
+struct EngineTest : ::testing::Test {
+    CorvaneProcessor processor;
+    ProcessorProbe probe{processor};
+    juce::MidiBuffer midi;
+
+    void set(const char* id, float value) {
+        auto* parameter = processor.getParameterState().getParameter(id);
+        parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+    }
+
+    void prepare(double sampleRate = rate, int block = blockSize) {
+        processor.prepareToPlay(sampleRate, block);
+    }
+
+    /// Processes silence until the engines have switched to a response for
+    /// the current parameters and no switch is running.
+    bool settle(std::chrono::milliseconds limit = 20s) {
+        juce::AudioBuffer<float> silence(2, blockSize);
+        return eventually(
+            [&] {
+                silence.clear();
+                processor.processBlock(silence, midi);
+                return !probe.renderRequested() && !probe.newIrReady() && !probe.switching() &&
+                       probe.currentIrLength() == probe.expectedIrLength() &&
+                       probe.loadedRequest() == processor.makeRenderRequest();
+            },
+            limit);
+    }
+
+    /// The left output of a click on both inputs, over the given length.
+    std::vector<float> clickResponse(int length) {
+        std::vector<float> out;
+        juce::AudioBuffer<float> buffer(2, blockSize);
+        for (int done = 0; done < length; done += blockSize) {
+            buffer.clear();
+            if (done == 0) {
+                buffer.setSample(0, 0, 1.0f);
+                buffer.setSample(1, 0, 1.0f);
+            }
+            processor.processBlock(buffer, midi);
+            out.insert(out.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + blockSize);
+        }
+        out.resize(static_cast<std::size_t>(length));
+        return out;
+    }
+};
+
+double energy(const std::vector<float>& x, std::size_t from, std::size_t to) {
+    double sum = 0.0;
+    for (std::size_t i = from; i < std::min(to, x.size()); ++i) {
+        const double v = x[i];
+        sum += v * v;
+    }
+    return sum;
+}
+
+TEST_F(EngineTest, PrepareLoadsTheResponseBeforeTheFirstBlock) {
+    EXPECT_DOUBLE_EQ(processor.getTailLengthSeconds(), 3.0);
+    set(ids::stereoinput, 0.0f);
+    prepare();
+    EXPECT_TRUE(probe.renderThreadRunning());
+    const auto expected = renderSpace(0, 11.0 / 32.0, 1.0, 1.0, 0.0, 1, rate, kRenderSeed, RenderTuning{});
+    const int length = static_cast<int>(expected.channels[0].size());
+    EXPECT_EQ(probe.currentIrLength(), length);
+    EXPECT_DOUBLE_EQ(processor.getTailLengthSeconds(), length / rate);
+}
+
+TEST_F(EngineTest, ClickGivesADecayingTailAsLongAsTheResponse) {
+    set(ids::stereoinput, 0.0f);
+    prepare();
+    const int length = probe.expectedIrLength();
+    const auto out = clickResponse(length + 4 * blockSize);
+    const auto n = static_cast<std::size_t>(length);
+
+    const double early = energy(out, 0, n / 4);
+    const double late = energy(out, n / 2, n);
+    EXPECT_GT(early, 0.0);
+    EXPECT_GT(late, 0.0);
+    EXPECT_LT(late, early * 0.1);
+    EXPECT_LT(energy(out, n + 8, out.size()), early * 1e-9);
+}
+
+TEST_F(EngineTest, ChangedSpaceIsHeardAfterTheSwitch) {
+    set(ids::stereoinput, 0.0f);
+    prepare();
+    ASSERT_TRUE(settle());
+    const auto bedroom = clickResponse(blockSize * 8);
+    const int firstSet = probe.currentSet();
+
+    set(ids::scene, 22.0f);  // echo chamber
+    ASSERT_TRUE(settle());
+    EXPECT_NE(probe.currentSet(), firstSet);
+    EXPECT_EQ(probe.loadedRequest().spaceIndex, 22);
+    const auto chamber = renderSpace(22, 11.0 / 32.0, 1.0, 1.0, 0.0, 1, rate, kRenderSeed, RenderTuning{});
+    EXPECT_EQ(probe.currentIrLength(), static_cast<int>(chamber.channels[0].size()));
+    EXPECT_DOUBLE_EQ(processor.getTailLengthSeconds(), chamber.channels[0].size() / rate);
+
+    const auto echo = clickResponse(blockSize * 8);
+    double difference = 0.0;
+    for (std::size_t i = 0; i < echo.size(); ++i)
+        difference += std::abs(static_cast<double>(echo[i] - bedroom[i]));
+    EXPECT_GT(difference, 1e-3);
+}
+
+TEST_F(EngineTest, StepToAPreRenderedNeighbourIsACacheHit) {
+    set(ids::stereoinput, 0.0f);
+    prepare();
+    probe.stopRenderThread();
+    probe.preRenderNeighbours();
+    const auto cached = probe.cache().size();
+    EXPECT_EQ(cached, 1u + 3u + 6u);  // the response, spaces 1..3, six distance steps
+
+    set(ids::scene, 1.0f);
+    juce::AudioBuffer<float> block(2, blockSize);
+    block.clear();
+    processor.processBlock(block, midi);
+    probe.serviceOnce();
+    EXPECT_EQ(probe.cache().size(), cached);
+    EXPECT_EQ(probe.loadedRequest().spaceIndex, 1);
+    EXPECT_TRUE(probe.newIrReady());
+}
+
+TEST_F(EngineTest, OfTwoQuickChangesOnlyTheSecondIsLoaded) {
+    set(ids::stereoinput, 0.0f);
+    prepare();
+    probe.stopRenderThread();
+    juce::AudioBuffer<float> block(2, blockSize);
+
+    set(ids::scene, 42.0f);  // the cathedral at full decay takes a while to render
+    set(ids::decay, 2.0f);
+    block.clear();
+    processor.processBlock(block, midi);
+    std::thread renderer([this] { probe.serviceOnce(); });
+    std::this_thread::sleep_for(100ms);
+    set(ids::scene, 3.0f);
+    block.clear();
+    processor.processBlock(block, midi);
+    renderer.join();
+
+    EXPECT_EQ(probe.lastRenderedRequest().spaceIndex, 42);
+    EXPECT_FALSE(probe.newIrReady());
+    EXPECT_EQ(probe.loadedRequest().spaceIndex, 0);
+    EXPECT_EQ(probe.cache().back().request.spaceIndex, 42);
+
+    probe.serviceOnce();
+    EXPECT_TRUE(probe.newIrReady());
+    EXPECT_EQ(probe.loadedRequest().spaceIndex, 3);
+}
+
+TEST_F(EngineTest, PreparingAgainAtAnotherRateRestartsOneRenderThread) {
+    prepare(48000.0, 512);
+    prepare(44100.0, 256);
+    EXPECT_TRUE(probe.renderThreadRunning());
+    EXPECT_DOUBLE_EQ(probe.loadedRequest().sampleRate, 44100.0);
+    EXPECT_EQ(probe.cache().size(), 1u);
+    EXPECT_EQ(probe.currentIrLength(), probe.expectedIrLength());
+    EXPECT_DOUBLE_EQ(processor.getTailLengthSeconds(), probe.expectedIrLength() / 44100.0);
+}
+
+TEST_F(EngineTest, StereoInputPlaysThroughTwoStageSources) {
+    prepare();
+    EXPECT_TRUE(probe.currentSetHasTwoSources());
+    juce::AudioBuffer<float> block(2, blockSize);
+    block.clear();
+    block.setSample(0, 0, 1.0f);  // left only
+    processor.processBlock(block, midi);
+    EXPECT_GT(block.getMagnitude(0, 0, blockSize), 0.0f);
+    EXPECT_GT(block.getMagnitude(1, 0, blockSize), 0.0f);
+}
+
+TEST(EngineLifecycle, DestroyingAnIdleProcessorDoesNotSitOutTheWait) {
+    auto processor = std::make_unique<CorvaneProcessor>();
+    ProcessorProbe probe{*processor};
+    processor->prepareToPlay(rate, blockSize);
+    // Let the idle pre-renders finish so the thread is waiting on its event.
+    ASSERT_TRUE(eventually([&] { return probe.cache().size() >= 10; }, 30s));
+    std::this_thread::sleep_for(300ms);
+    const auto start = std::chrono::steady_clock::now();
+    processor.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 150ms);
+}
+
+TEST_F(EngineTest, AudioThreadNeverAllocates) {
+    prepare();
+    juce::AudioBuffer<float> block(2, blockSize);
+    juce::AudioBuffer<float> longBlock(2, 3 * blockSize);
+    juce::Random random(7);
+    int switches = 0;
+
+    auto processTrapped = [&](juce::AudioBuffer<float>& buffer) {
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                buffer.setSample(c, i, random.nextFloat() - 0.5f);
+        testing::AllocationTrap trap;
+        processor.processBlock(buffer, midi);
+        EXPECT_EQ(trap.count(), 0) << trap.firstAllocation();
+    };
+
+    // Two-source responses, single-source responses and a long host block, each through a switch.
+    const std::pair<float, float> settings[] = {{5.0f, 2.0f}, {6.0f, 0.0f}, {7.0f, 2.0f}, {8.0f, 1.0f}};
+    for (const auto& [space, stereoMode] : settings) {
+        set(ids::scene, space);
+        set(ids::stereoinput, stereoMode);
+        const int startSet = probe.currentSet();
+        const bool switched = eventually(
+            [&] {
+                processTrapped(block);
+                processTrapped(longBlock);
+                return probe.currentSet() != startSet && !probe.switching();
+            },
+            20s);
+        EXPECT_TRUE(switched) << space;
+        switches += switched ? 1 : 0;
+    }
+    EXPECT_EQ(switches, 4);
+}
+
+}  // namespace
+}  // namespace corvane

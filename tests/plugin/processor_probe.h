@@ -1,0 +1,52 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "plugin/processor.h"
+
+namespace corvane {
+
+/// Reaches into the processor's render scheduling for tests.
+struct ProcessorProbe {
+    CorvaneProcessor& processor;
+    const CorvaneProcessor::ExitCheck never = [] { return false; };
+
+    bool renderThreadRunning() const { return processor.isThreadRunning(); }
+    void stopRenderThread() { processor.stopThread(4000); }
+    /// One pass of the render loop for a pending request, on the calling
+    /// thread, as a render thread that is not told to exit.
+    void serviceOnce() {
+        if (processor.renderRequested.exchange(false))
+            processor.serviceRenderRequest(never);
+    }
+    void preRenderNeighbours() { processor.preRenderNeighbours(never); }
+    bool renderRequested() const { return processor.renderRequested.load(); }
+    bool newIrReady() const { return processor.newIrReady.load(); }
+    bool switching() const { return processor.crossfading || processor.waitingForNewIr; }
+    int currentSet() const { return processor.currentSet.load(); }
+    const RenderRequest& loadedRequest() const { return processor.loadedRequest; }
+    const RenderRequest& lastRenderedRequest() const { return processor.lastRenderedRequest; }
+    const std::vector<RenderCacheEntry>& cache() const { return processor.renderCache; }
+    int expectedIrLength() const { return processor.expectedIrLength.load(); }
+    int currentIrLength() const {
+        return processor.mainEngines[processor.currentSet.load()].getCurrentIRSize();
+    }
+    bool currentSetHasTwoSources() const {
+        return processor.setHasTwoSources[processor.currentSet.load()].load();
+    }
+};
+
+/// Polls a condition until it holds or the time runs out.
+inline bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return condition();
+}
+
+}  // namespace corvane
