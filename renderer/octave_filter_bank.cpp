@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "renderer/vector_clones.h"
+
 namespace corvane {
 
 namespace {
@@ -47,58 +49,110 @@ CrossoverRamp crossoverRamp(double frequency, std::size_t binCount, double sampl
     return ramp;
 }
 
-std::array<BandBins, kBandCount> octaveFilterBank(std::size_t binCount, double sampleRate) {
-    std::array<CrossoverRamp, kBandCount - 1> crossovers;
-    for (std::size_t j = 0; j < crossovers.size(); ++j) {
-        crossovers[j] = crossoverRamp(std::sqrt(kBandCentres[j] * kBandCentres[j + 1]), binCount, sampleRate);
+namespace {
+
+/// One side of a band over a stretch of bins: a constant, or a crossover's
+/// ramp from a given bin on.
+struct Side {
+    const double* ramp = nullptr;
+    double constant = 0.0;
+};
+
+/// The side a crossover (or, without one, the constant) presents from bin on.
+Side sideFrom(const CrossoverRamp* crossover, double without, std::size_t bin) {
+    if (crossover == nullptr) {
+        return {nullptr, without};
     }
-    // Band k is the crossover below it less the one above it. Below the
-    // band both are 0, above it both are 1, and in between, where the lower
-    // one has risen to 1 and the upper one not yet left 0, the weight is
-    // exactly 1. The lowest band has no crossover under it (1), the highest
-    // none above it (0).
-    std::array<BandBins, kBandCount> bank;
-    for (std::size_t k = 0; k < kBandCount; ++k) {
-        const CrossoverRamp* below = k > 0 ? &crossovers[k - 1] : nullptr;
-        const CrossoverRamp* above = k + 1 < kBandCount ? &crossovers[k] : nullptr;
-        const std::size_t first = below == nullptr   ? 0
-                                  : above == nullptr ? below->firstBin
-                                                     : std::min(below->firstBin, above->firstBin);
-        const std::size_t end = above == nullptr   ? binCount
-                                : below == nullptr ? above->endBin()
-                                                   : std::max(below->endBin(), above->endBin());
-        const std::size_t flatBegin = std::max(first, below != nullptr ? below->endBin() : 0);
-        const std::size_t flatEnd = std::min(end, above != nullptr ? above->firstBin : binCount);
-        const auto weight = [&](std::size_t i) {
-            return (below != nullptr ? below->at(i) : 1.0) - (above != nullptr ? above->at(i) : 0.0);
-        };
-        BandBins& band = bank[k];
-        band.firstBin = first;
-        const std::size_t risingEnd = flatBegin < flatEnd ? flatBegin : end;
-        for (std::size_t i = first; i < risingEnd; ++i) {
-            band.rising.push_back(weight(i));
+    if (bin < crossover->firstBin) {
+        return {nullptr, 0.0};
+    }
+    if (bin < crossover->endBin()) {
+        return {crossover->values.data() + (bin - crossover->firstBin), 0.0};
+    }
+    return {nullptr, 1.0};
+}
+
+/// Adds x weighted by (below - above) into sum, stretch by stretch between the
+/// points where either crossover changes from 0 to its ramp or from its ramp
+/// to 1. Stretches of weight 0 add nothing; those of weight 1 add x as it is.
+CORVANE_VECTOR_CLONES void addBandWeighted(std::complex<double>* sum, const std::complex<double>* x,
+                                           std::size_t binCount, const CrossoverRamp* below,
+                                           const CrossoverRamp* above) {
+    std::array<std::size_t, 6> points = {0, binCount, binCount, binCount, binCount, binCount};
+    std::size_t used = 1;
+    for (const CrossoverRamp* crossover : {below, above}) {
+        if (crossover != nullptr) {
+            points[used++] = std::min(crossover->firstBin, binCount);
+            points[used++] = std::min(crossover->endBin(), binCount);
         }
-        if (flatBegin < flatEnd) {
-            band.flatCount = flatEnd - flatBegin;
-            for (std::size_t i = flatEnd; i < end; ++i) {
-                band.falling.push_back(weight(i));
+    }
+    std::sort(points.begin(), points.end());
+    for (std::size_t p = 0; p + 1 < points.size(); ++p) {
+        const std::size_t start = points[p];
+        const std::size_t count = points[p + 1] - start;
+        if (count == 0) {
+            continue;
+        }
+        const Side lower = sideFrom(below, 1.0, start);
+        const Side upper = sideFrom(above, 0.0, start);
+        std::complex<double>* out = sum + start;
+        const std::complex<double>* in = x + start;
+        if (lower.ramp != nullptr && upper.ramp != nullptr) {
+            for (std::size_t i = 0; i < count; ++i) {
+                out[i] += (lower.ramp[i] - upper.ramp[i]) * in[i];
+            }
+        } else if (lower.ramp != nullptr) {
+            for (std::size_t i = 0; i < count; ++i) {
+                out[i] += (lower.ramp[i] - upper.constant) * in[i];
+            }
+        } else if (upper.ramp != nullptr) {
+            for (std::size_t i = 0; i < count; ++i) {
+                out[i] += (lower.constant - upper.ramp[i]) * in[i];
+            }
+        } else if (const double weight = lower.constant - upper.constant; weight == 1.0) {
+            for (std::size_t i = 0; i < count; ++i) {
+                out[i] += in[i];
+            }
+        } else if (weight != 0.0) {
+            for (std::size_t i = 0; i < count; ++i) {
+                out[i] += weight * in[i];
             }
         }
     }
-    return bank;
+}
+
+}  // namespace
+
+OctaveFilterBank::OctaveFilterBank(std::size_t binCount, double sampleRate) : binCount_(binCount) {
+    for (std::size_t j = 0; j < crossovers_.size(); ++j) {
+        crossovers_[j] =
+            crossoverRamp(std::sqrt(kBandCentres[j] * kBandCentres[j + 1]), binCount, sampleRate);
+    }
+}
+
+double OctaveFilterBank::weight(int band, std::size_t bin) const {
+    const auto k = static_cast<std::size_t>(band);
+    const double lower = k > 0 ? crossovers_[k - 1].at(bin) : 1.0;
+    const double upper = k + 1 < kBandCount ? crossovers_[k].at(bin) : 0.0;
+    return lower - upper;
+}
+
+void OctaveFilterBank::addWeighted(int band, std::span<std::complex<double>> sum,
+                                   std::span<const std::complex<double>> x) const {
+    const auto k = static_cast<std::size_t>(band);
+    addBandWeighted(sum.data(), x.data(), binCount_, k > 0 ? &crossovers_[k - 1] : nullptr,
+                    k + 1 < kBandCount ? &crossovers_[k] : nullptr);
 }
 
 std::array<std::vector<double>, kBandCount> octaveBandWeights(std::size_t binCount, double sampleRate) {
-    const std::array<BandBins, kBandCount> bank = octaveFilterBank(binCount, sampleRate);
+    const OctaveFilterBank bank(binCount, sampleRate);
     std::array<std::vector<double>, kBandCount> weights;
-    for (std::size_t k = 0; k < kBandCount; ++k) {
-        const BandBins& band = bank[k];
-        std::vector<double>& w = weights[k];
-        w.assign(band.firstBin, 0.0);
-        w.insert(w.end(), band.rising.begin(), band.rising.end());
-        w.insert(w.end(), band.flatCount, 1.0);
-        w.insert(w.end(), band.falling.begin(), band.falling.end());
-        w.resize(binCount, 0.0);
+    for (int k = 0; k < kBandCount; ++k) {
+        std::vector<double>& band = weights[static_cast<std::size_t>(k)];
+        band.resize(binCount);
+        for (std::size_t i = 0; i < binCount; ++i) {
+            band[i] = bank.weight(k, i);
+        }
     }
     return weights;
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <array>
+#include <complex>
 #include <cstddef>
+#include <span>
 #include <vector>
 
 #include "catalogue/bands.h"
@@ -32,20 +34,26 @@ struct CrossoverRamp {
 /// The crossover centred on frequency, for binCount bins at sampleRate.
 CrossoverRamp crossoverRamp(double frequency, std::size_t binCount, double sampleRate);
 
-/// The weights of one band over the bins where they are not 0: rising from
-/// firstBin, then exactly 1 over flatCount bins, then falling.
-struct BandBins {
-    std::size_t firstBin = 0;
-    std::vector<double> rising;
-    std::size_t flatCount = 0;
-    std::vector<double> falling;
-};
+/// Zero-phase octave-band filters at the bins of a real transform. Band k is
+/// the crossover below it less the crossover above it (the crossovers sit at
+/// the geometric means of neighbouring band centres; the lowest band has none
+/// below it, the highest none above), so the eight weights add up to 1 at
+/// every bin.
+class OctaveFilterBank {
+public:
+    OctaveFilterBank(std::size_t binCount, double sampleRate);
 
-/// Zero-phase octave-band filters at the bins of a real transform: band k is
-/// the difference of the crossovers below and above it (the crossovers sit at
-/// the geometric means of neighbouring band centres), so the eight weights add
-/// up to 1 at every bin.
-std::array<BandBins, kBandCount> octaveFilterBank(std::size_t binCount, double sampleRate);
+    std::size_t binCount() const { return binCount_; }
+    double weight(int band, std::size_t bin) const;
+
+    /// Adds the bins x, weighted by the band, into sum; both hold binCount bins.
+    void addWeighted(int band, std::span<std::complex<double>> sum,
+                     std::span<const std::complex<double>> x) const;
+
+private:
+    std::size_t binCount_;
+    std::array<CrossoverRamp, kBandCount - 1> crossovers_;
+};
 
 /// The eight band weights at every one of binCount bins.
 std::array<std::vector<double>, kBandCount> octaveBandWeights(std::size_t binCount, double sampleRate);

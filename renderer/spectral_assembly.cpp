@@ -6,27 +6,11 @@
 #include <ranges>
 #include <utility>
 
-#include "renderer/vector_clones.h"
-
 namespace corvane {
 
 namespace {
 
 constexpr std::size_t kFilterRoom = 8192;
-
-/// Adds the bins x, weighted by the band, into sum; both start at the band's first bin.
-CORVANE_VECTOR_CLONES void addWeighted(std::complex<double>* sum, const std::complex<double>* x,
-                                       const BandBins& band) {
-    for (const double weight : band.rising) {
-        *sum++ += weight * *x++;
-    }
-    for (std::size_t i = 0; i < band.flatCount; ++i) {
-        *sum++ += *x++;
-    }
-    for (const double weight : band.falling) {
-        *sum++ += weight * *x++;
-    }
-}
 
 }  // namespace
 
@@ -52,7 +36,7 @@ SpectralAssembly::SpectralAssembly(std::size_t sampleCount, double sampleRate)
     : sampleCount_(sampleCount),
       sampleRate_(sampleRate),
       fft_(fftSizeFor(sampleCount)),
-      bank_(octaveFilterBank(fft_.binCount(), sampleRate)),
+      bank_(fft_.binCount(), sampleRate),
       work_(fft_.size()) {}
 
 std::span<double> SpectralAssembly::bandInput() {
@@ -72,8 +56,7 @@ void SpectralAssembly::addBand(int band) {
         spectrum_ = SpectrumBuffer(fft_.size());
     }
     forward(work_);
-    const BandBins& bins = bank_[static_cast<std::size_t>(band)];
-    addWeighted(spectrum_.bins().data() + bins.firstBin, work_.bins().data() + bins.firstBin, bins);
+    bank_.addWeighted(band, spectrum_.bins(), work_.bins());
 }
 
 std::vector<double> SpectralAssembly::finishChannel() {

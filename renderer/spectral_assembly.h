@@ -60,7 +60,7 @@ private:
     std::size_t sampleCount_;
     double sampleRate_;
     RealFft fft_;
-    std::array<BandBins, kBandCount> bank_;
+    OctaveFilterBank bank_;
     SpectrumBuffer work_;
     SpectrumBuffer spectrum_;
     std::vector<SpectrumBuffer> held_;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <numbers>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -44,6 +46,27 @@ TEST(OctaveBandWeights, EachBandPeaksAtItsCentreAndCrossesOverAtHalf) {
         EXPECT_EQ(weights[j + 1][binAt(kBandCentres[j] / 1.5)], 0.0) << j;
     }
     EXPECT_EQ(weights[7][bins - 1], 1.0);
+}
+
+TEST(OctaveFilterBank, AddsEachBandWithExactlyItsWeights) {
+    for (const double sampleRate : {48000.0, 8000.0}) {
+        const std::size_t bins = (1 << 16) + 1;
+        const OctaveFilterBank bank(bins, sampleRate);
+        const auto weights = octaveBandWeights(bins, sampleRate);
+        std::vector<std::complex<double>> x(bins);
+        for (std::size_t i = 0; i < bins; ++i) {
+            x[i] = {std::sin(0.37 * static_cast<double>(i)), std::cos(1.3 * static_cast<double>(i))};
+        }
+        for (int k = 0; k < kBandCount; ++k) {
+            std::vector<std::complex<double>> sum(bins, {0.25, -0.5});
+            bank.addWeighted(k, sum, x);
+            for (std::size_t i = 0; i < bins; ++i) {
+                const std::complex<double> expected =
+                    std::complex<double>{0.25, -0.5} + weights[static_cast<std::size_t>(k)][i] * x[i];
+                ASSERT_EQ(sum[i], expected) << sampleRate << " band " << k << " bin " << i;
+            }
+        }
+    }
 }
 
 TEST(CrossoverRamp, IsExactlyZeroBelowAndOneAboveItsOctave) {
