@@ -86,6 +86,7 @@ void CorvaneProcessor::prepareToPlay(double sampleRate, int maximumBlockSize) {
     newIrReady = false;
     waitingForNewIr = false;
     waitBlocks = 0;
+    spaceSelection.reset();
 
     maxWaitBlocks =
         std::max(4, static_cast<int>(std::ceil(2.0 * sampleRate / std::max(maximumBlockSize, 1))));

@@ -10,6 +10,7 @@
 
 #include "catalogue/device_stage.h"
 #include "parameters/layout.h"
+#include "parameters/space_selection.h"
 #include "plugin/render_cache.h"
 #include "plugin/render_request.h"
 #include "renderer/records.h"
@@ -108,6 +109,7 @@ private:
     bool crossfading = false;
     bool waitingForNewIr = false;
     int waitBlocks = 0;
+    SpaceSelection spaceSelection;
     int maxWaitBlocks = 200;
 
     DeviceStage deviceStage;

@@ -247,6 +247,8 @@ void CorvaneProcessor::switchEngineSets(int n) {
     }
 }
 
-void CorvaneProcessor::syncSpaceSelection() {}
+void CorvaneProcessor::syncSpaceSelection() {
+    spaceSelection.sync(parameters);
+}
 
 }  // namespace corvane

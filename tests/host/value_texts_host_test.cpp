@@ -45,5 +45,32 @@ TEST(Vst3ValueTexts, HostHearsThePhrases) {
     EXPECT_EQ(decay->getCurrentValueAsText(), "100 percent, 0.33 second decay");
 }
 
+// The room texts describe the space of the last processed block, and the
+// handles of the space selection follow the space.
+TEST(Vst3ValueTexts, RoomTextsFollowTheProcessedSpace) {
+    auto plugin = loadPlugin(48000.0, 256);
+    ASSERT_NE(plugin, nullptr);
+    auto* space = parameterNamed(*plugin, "Space");
+    auto* roomInfo = parameterNamed(*plugin, "Room info");
+    auto* category = parameterNamed(*plugin, "Category");
+    ASSERT_TRUE(space != nullptr && roomInfo != nullptr && category != nullptr);
+    plugin->prepareToPlay(48000.0, 256);
+    juce::AudioBuffer<float> buffer(2, 256);
+    juce::MidiBuffer midi;
+    auto process = [&] {
+        buffer.clear();
+        plugin->processBlock(buffer, midi);
+    };
+    process();
+
+    constexpr int anechoicChamber = 111;
+    space->setValueNotifyingHost(static_cast<float>(anechoicChamber) / 189.0f);
+    process();
+    EXPECT_EQ(roomInfo->getCurrentValueAsText(), "6.0 by 7.0 by 5.0 metres, 66 millisecond decay");
+    process();
+    EXPECT_EQ(category->getCurrentValueAsText(), "Unusual, 12 spaces");
+    plugin->releaseResources();
+}
+
 }  // namespace
 }  // namespace corvane::host

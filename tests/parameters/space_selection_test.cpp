@@ -4,6 +4,8 @@
 #include "catalogue/spaces.h"
 #include "parameters/ids.h"
 #include "parameters/space_selection.h"
+#include "plugin/processor.h"
+#include "support/allocation_trap.h"
 #include "support/parameter_host.h"
 
 namespace corvane {
@@ -104,6 +106,58 @@ TEST_F(SpaceSelectionTest, RandomSpaceIsAPushButton) {
         sync();
         EXPECT_EQ(space(), after);
     }
+}
+
+TEST_F(SpaceSelectionTest, AllocatesNothing) {
+    sync();
+    testing::AllocationTrap trap;
+    for (int category = 0; category < 8; ++category) {
+        host.set(ids::category, static_cast<float>(category));
+        sync();
+        host.set(ids::categoryposition, 47);
+        sync();
+        host.set(ids::randomspace, 1);
+        sync();
+        sync();
+    }
+    EXPECT_EQ(trap.count(), 0) << trap.firstAllocation();
+}
+
+// The processor runs the selection in every block, after it has published
+// the space for the texts: a handle's choice is named a block later.
+TEST(SpaceSelectionInProcessor, FollowsTheHandlesBlockByBlock) {
+    CorvaneProcessor processor;
+    auto& parameters = processor.getParameterState();
+    auto set = [&](const char* id, float value) {
+        auto* parameter = parameters.getParameter(id);
+        parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+    };
+    auto raw = [&](const char* id) { return static_cast<int>(parameters.getRawParameterValue(id)->load()); };
+    auto* positionHandle = parameters.getParameter(ids::categoryposition);
+    processor.prepareToPlay(48000.0, 256);
+    juce::AudioBuffer<float> buffer(2, 256);
+    juce::MidiBuffer midi;
+    auto process = [&] {
+        buffer.clear();
+        processor.processBlock(buffer, midi);
+    };
+
+    process();
+    set(ids::category, kStudio);
+    process();
+    EXPECT_EQ(raw(ids::scene), kVocalBooth);
+    EXPECT_EQ(raw(ids::categoryposition), 0);
+    EXPECT_EQ(positionHandle->getCurrentValueAsText(), "1 of 26, Bedroom");
+    process();
+    EXPECT_EQ(positionHandle->getCurrentValueAsText(), "1 of 15, Vocal booth");
+
+    // Preparing again settles the handles from "Space", whatever they hold.
+    set(ids::category, kEnclosed);
+    processor.prepareToPlay(48000.0, 256);
+    process();
+    EXPECT_EQ(raw(ids::scene), kVocalBooth);
+    EXPECT_EQ(raw(ids::category), kStudio);
+    processor.releaseResources();
 }
 
 }  // namespace

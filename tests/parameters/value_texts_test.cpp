@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <utility>
 
 #include "parameters/ids.h"
 #include "parameters/room_texts.h"
 #include "parameters/space_selection.h"
 #include "parameters/value_texts.h"
+#include "plugin/processor.h"
+#include "plugin/render_request.h"
+#include "support/allocation_trap.h"
 #include "support/parameter_host.h"
 
 namespace corvane {
@@ -175,25 +180,92 @@ TEST(ValueTexts, ThresholdsBetweenTheSteps) {
         EXPECT_EQ(text, expected);
 }
 
-// "Source directivity" reads as what the renderer makes of the value: the
-// render request rounds it to the nearest 1/50, and only a negative result
-// keeps the space's own directivity.
+// "Source directivity" reads as what is rendered: the space's own directivity
+// only where the render request carries a negative value.
 TEST(ValueTexts, SourceDirectivityReadsAsRendered) {
     ParameterHost host;
     auto& directivity = host.parameter(ids::sourcedirectivity);
     const int steps = 105;
     for (int step = 0; step <= steps; ++step) {
         const float value = directivity.convertFrom0to1(static_cast<float>(step) / steps);
-        const bool spaceDirectivity = std::round(static_cast<double>(value) * 50.0) < 0.0;
-        const juce::String text = directivity.getText(directivity.convertTo0to1(value), 1024);
+        host.set(ids::sourcedirectivity, value);
+        const bool spaceDirectivity =
+            makeRenderRequest(host.parameters, 48000.0, 2).tuning.sourcedirectivity < 0.0;
+        const juce::String text = directivity.getCurrentValueAsText();
         EXPECT_EQ(text == "as the space is built", spaceDirectivity) << value << ": " << text;
     }
-    // The legal value nearest 0 lies a few billionths below it.
+    // The legal value nearest 0 lies a few billionths below it, and is
+    // rendered omnidirectional.
     const float nearestZero = directivity.convertFrom0to1(directivity.convertTo0to1(0.0f));
     EXPECT_LT(nearestZero, 0.0f);
     EXPECT_EQ(sourceDirectivityText(nearestZero), "omnidirectional");
     const float stepBelow = directivity.convertFrom0to1(directivity.convertTo0to1(-0.01f));
     EXPECT_EQ(sourceDirectivityText(stepBelow), "as the space is built");
+}
+
+// A text costs the returned string; a room text also builds its room model,
+// whose list of extra surfaces is the one other allocation.
+TEST(ValueTexts, AllocateOnlyTheirText) {
+    ParameterHost host;
+    host.cells.spaceIndexCell->store(42);
+    for (auto* parameter : host.getParameters()) {
+        const juce::String name = parameter->getName(1024);
+        const bool roomText =
+            name == "Distance" || name == "Room size" || name == "Decay" || name == "Room info";
+        for (int step = 0; step <= 20; ++step) {
+            testing::AllocationTrap trap;
+            const juce::String text = parameter->getText(static_cast<float>(step) / 20.0f, 1024);
+            EXPECT_LE(trap.count(), roomText ? 2 : 1) << name << ": " << text << "\n"
+                                                      << trap.firstAllocation();
+        }
+    }
+}
+
+// Texts are asked for while the audio thread processes blocks and moves the
+// space, size and decay they read; afterwards they describe the last block.
+TEST(ValueTexts, ProducedWhileAudioRuns) {
+    CorvaneProcessor processor;
+    auto& parameters = processor.getParameterState();
+    processor.prepareToPlay(48000.0, 256);
+    std::atomic<bool> running{true};
+    std::atomic<int> blocks{0};
+    std::thread audio([&] {
+        juce::AudioBuffer<float> buffer(2, 256);
+        juce::MidiBuffer midi;
+        juce::Random random(3);
+        auto set = [&](const char* id, float value) {
+            auto* parameter = parameters.getParameter(id);
+            parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+        };
+        while (running.load()) {
+            if (blocks.load() % 8 == 0) {
+                set(ids::scene, static_cast<float>(random.nextInt(26)));
+                set(ids::size, 0.25f + 0.75f * random.nextFloat());
+                set(ids::decay, 0.15f + 0.85f * random.nextFloat());
+            }
+            buffer.clear();
+            buffer.setSample(0, 0, 1.0f);
+            processor.processBlock(buffer, midi);
+            ++blocks;
+        }
+    });
+
+    int rounds = 0;
+    for (; rounds < 5 || blocks.load() < 2000; ++rounds)
+        for (auto* parameter : processor.getParameters())
+            for (int step = 0; step <= 50; ++step)
+                ASSERT_FALSE(parameter->getText(static_cast<float>(step) / 50.0f, 1024).isEmpty())
+                    << parameter->getName(1024) << " at step " << step;
+    running = false;
+    audio.join();
+
+    const int space = static_cast<int>(parameters.getRawParameterValue(ids::scene)->load());
+    const float size = parameters.getRawParameterValue(ids::size)->load();
+    const float decay = parameters.getRawParameterValue(ids::decay)->load();
+    EXPECT_EQ(parameters.getParameter(ids::roominfo)->getCurrentValueAsText(), roomInfoText(space, size));
+    EXPECT_EQ(parameters.getParameter(ids::distance)->getText(0.5f, 1024),
+              distanceText(0.5f, space, size, decay));
+    processor.releaseResources();
 }
 
 // The phrase builder prints numbers exactly as the framework does.
