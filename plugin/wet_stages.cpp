@@ -1,0 +1,309 @@
+#include "plugin/wet_stages.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "catalogue/spaces.h"
+
+namespace corvane {
+
+namespace {
+constexpr float kTwoPi = juce::MathConstants<float>::twoPi;
+constexpr double kSmootherRampSeconds = 0.05;
+
+/// Per-sample coefficient of a one-pole smoother with the given time constant.
+float timeConstantCoefficient(double seconds, double sampleRate) {
+    return static_cast<float>(std::exp(-1.0 / (seconds * sampleRate)));
+}
+
+/// Moves value toward target by step without passing it.
+float rampToward(float value, float target, float step) {
+    return value < target ? std::min(value + step, target) : std::max(value - step, target);
+}
+}  // namespace
+
+void CharacterSaturation::process(const juce::dsp::AudioBlock<float>& block, double drive) noexcept {
+    if (drive <= 1e-4)
+        return;
+    const double scale = 0.35 / drive;
+    const double bias = 0.25 * drive;
+    const double offset = std::tanh(bias / scale);
+    for (size_t channel = 0; channel < 2; ++channel) {
+        auto* samples = block.getChannelPointer(channel);
+        for (size_t i = 0; i < block.getNumSamples(); ++i) {
+            const double x = samples[i];
+            samples[i] = static_cast<float>((std::tanh((x + bias) / scale) - offset) * scale);
+        }
+    }
+}
+
+double characterDrive(float character, int spaceIndex) {
+    return static_cast<double>(character) *
+           spaceRow(std::clamp(spaceIndex, 0, kSpaceCount - 1)).characterDrive;
+}
+
+void Freeze::prepare(double sampleRate) {
+    freezeBuffer.setSize(2, static_cast<int>(2.0 * sampleRate) + 8);
+    freezeMixStep = 1.0f / static_cast<float>(std::max(0.03 * sampleRate, 1.0));
+    reset();
+}
+
+void Freeze::reset() noexcept {
+    freezeBuffer.clear();
+    freezeWritePos = 0;
+    freezeRecorded = 0;
+    freezeLoopLength = 0;
+    freezeLoopStart = 0;
+    freezeLoopPhase = 0;
+    frozen = false;
+    freezeMix = 0.0f;
+}
+
+void Freeze::process(const juce::dsp::AudioBlock<float>& block, bool freezeOn) noexcept {
+    const int ringLength = freezeBuffer.getNumSamples();
+    if (freezeOn && !frozen && freezeRecorded > 1024) {
+        freezeLoopLength = std::min(freezeRecorded, ringLength - 1);
+        freezeLoopStart = ((freezeWritePos - freezeLoopLength) % ringLength + ringLength) % ringLength;
+        freezeLoopPhase = 0;
+        frozen = true;
+    }
+    if (!freezeOn)
+        frozen = false;
+
+    auto* left = block.getChannelPointer(0);
+    auto* right = block.getChannelPointer(1);
+    auto* ringLeft = freezeBuffer.getWritePointer(0);
+    auto* ringRight = freezeBuffer.getWritePointer(1);
+    for (size_t i = 0; i < block.getNumSamples(); ++i) {
+        if (!frozen) {
+            ringLeft[freezeWritePos] = left[i];
+            ringRight[freezeWritePos] = right[i];
+            freezeWritePos = (freezeWritePos + 1) % ringLength;
+            freezeRecorded = std::min(freezeRecorded + 1, ringLength);
+        }
+        freezeMix = rampToward(freezeMix, frozen ? 1.0f : 0.0f, freezeMixStep);
+
+        if (freezeMix > 0.0f && freezeLoopLength > 0) {
+            const int loopLength = freezeLoopLength;
+            const int p = freezeLoopPhase;
+            const int q = (p + loopLength / 2) % loopLength;
+            const float wp =
+                0.5f - 0.5f * std::cos(kTwoPi * static_cast<float>(p) / static_cast<float>(loopLength));
+            const float wq =
+                0.5f - 0.5f * std::cos(kTwoPi * static_cast<float>(q) / static_cast<float>(loopLength));
+            const int readP = (freezeLoopStart + p) % ringLength;
+            const int readQ = (freezeLoopStart + q) % ringLength;
+            const float loopLeft = wp * ringLeft[readP] + wq * ringLeft[readQ];
+            const float loopRight = wp * ringRight[readP] + wq * ringRight[readQ];
+            left[i] = freezeMix * loopLeft + (1.0f - freezeMix) * left[i];
+            right[i] = freezeMix * loopRight + (1.0f - freezeMix) * right[i];
+            freezeLoopPhase = (p + 1) % loopLength;
+        }
+    }
+}
+
+void TailModulation::prepare(const juce::dsp::ProcessSpec& spec) {
+    sampleRate = spec.sampleRate;
+    modulationDelayLine.prepare(spec);
+    reset();
+}
+
+void TailModulation::reset() noexcept {
+    modulationDelayLine.reset();
+    modulationPhase = 0.0;
+}
+
+void TailModulation::process(const juce::dsp::AudioBlock<float>& block, float depthPercent,
+                             float rateHz) noexcept {
+    if (depthPercent < 0.05f)
+        return;
+    const float depth = depthPercent * 0.01f * 2.5f * 0.001f * static_cast<float>(sampleRate);
+    const float centre = depth + 2.0f;
+    const double increment = static_cast<double>(rateHz) / sampleRate;
+    auto* left = block.getChannelPointer(0);
+    auto* right = block.getChannelPointer(1);
+    for (size_t i = 0; i < block.getNumSamples(); ++i) {
+        const float delay =
+            static_cast<float>(std::sin(juce::MathConstants<double>::twoPi * modulationPhase)) * depth +
+            centre;
+        modulationDelayLine.setDelay(delay);
+        modulationDelayLine.pushSample(0, left[i]);
+        modulationDelayLine.pushSample(1, right[i]);
+        left[i] = modulationDelayLine.popSample(0);
+        right[i] = modulationDelayLine.popSample(1);
+        modulationPhase += increment;
+        if (modulationPhase >= 1.0)
+            modulationPhase -= 1.0;
+    }
+}
+
+void CutFilters::prepare(const juce::dsp::ProcessSpec& spec) {
+    sampleRate = spec.sampleRate;
+    lowCutFilter.prepare(spec);
+    lowCutFilter.setType(juce::dsp::StateVariableTPTFilterType::highpass);
+    highCutFilter.prepare(spec);
+    highCutFilter.setType(juce::dsp::StateVariableTPTFilterType::lowpass);
+    lowCutSmoother.reset(sampleRate, kSmootherRampSeconds);
+    highCutSmoother.reset(sampleRate, kSmootherRampSeconds);
+}
+
+void CutFilters::reset() noexcept {
+    lowCutFilter.reset();
+    highCutFilter.reset();
+    lowCutSmoother.setCurrentAndTargetValue(lowCutSmoother.getTargetValue());
+    highCutSmoother.setCurrentAndTargetValue(highCutSmoother.getTargetValue());
+}
+
+void CutFilters::process(const juce::dsp::AudioBlock<float>& block, float lowCutHz,
+                         float highCutHz) noexcept {
+    lowCutSmoother.setTargetValue(std::clamp(lowCutHz, 20.0f, 20000.0f));
+    highCutSmoother.setTargetValue(std::clamp(highCutHz, 20.0f, 20000.0f));
+    const int n = static_cast<int>(block.getNumSamples());
+    const float lowCut = lowCutSmoother.getNextValue();
+    const float highCut = highCutSmoother.getNextValue();
+    lowCutSmoother.skip(n - 1);
+    highCutSmoother.skip(n - 1);
+
+    // Below 40 kHz a corner can lie above Nyquist, where the filter is unstable.
+    const float highestCutoff = static_cast<float>(0.49 * sampleRate);
+    auto filtered = block;
+    juce::dsp::ProcessContextReplacing<float> context(filtered);
+    if (lowCut > 20.5f) {
+        lowCutFilter.setCutoffFrequency(std::min(lowCut, highestCutoff));
+        lowCutFilter.process(context);
+    }
+    if (highCut < 19500.0f) {
+        highCutFilter.setCutoffFrequency(std::min(highCut, highestCutoff));
+        highCutFilter.process(context);
+    }
+}
+
+void Width::prepare(double sampleRate) noexcept {
+    widthSmoother.reset(sampleRate, kSmootherRampSeconds);
+}
+
+void Width::reset() noexcept {
+    widthSmoother.setCurrentAndTargetValue(widthSmoother.getTargetValue());
+}
+
+void Width::process(const juce::dsp::AudioBlock<float>& block, float width) noexcept {
+    widthSmoother.setTargetValue(width);
+    auto* left = block.getChannelPointer(0);
+    auto* right = block.getChannelPointer(1);
+    for (size_t i = 0; i < block.getNumSamples(); ++i) {
+        const float w = widthSmoother.getNextValue();
+        const float mid = (left[i] + right[i]) * 0.5f;
+        const float side = (left[i] - right[i]) * 0.5f * w;
+        left[i] = mid + side;
+        right[i] = mid - side;
+    }
+}
+
+void Crossfeed::prepare(double sampleRate) noexcept {
+    // 4398.22971502571 is 2π × 700 Hz.
+    crossfeedCoeff = static_cast<float>(1.0 - std::exp(-4398.22971502571 / sampleRate));
+    reset();
+}
+
+void Crossfeed::reset() noexcept {
+    crossfeedLeft = 0.0f;
+    crossfeedRight = 0.0f;
+}
+
+void Crossfeed::process(const juce::dsp::AudioBlock<float>& block, float crossfeedPercent) noexcept {
+    const float amount = crossfeedPercent * 0.01f;
+    if (amount < 0.005f)
+        return;
+    const float compensation = 1.0f / std::sqrt(1.0f + 0.35f * amount * amount);
+    auto* left = block.getChannelPointer(0);
+    auto* right = block.getChannelPointer(1);
+    for (size_t i = 0; i < block.getNumSamples(); ++i) {
+        const float l = left[i];
+        const float r = right[i];
+        crossfeedLeft += (l - crossfeedLeft) * crossfeedCoeff;
+        crossfeedRight += (r - crossfeedRight) * crossfeedCoeff;
+        left[i] = (l + amount * crossfeedRight) * compensation;
+        right[i] = (r + amount * crossfeedLeft) * compensation;
+    }
+}
+
+void Ducker::prepare(double newSampleRate) noexcept {
+    sampleRate = newSampleRate;
+    duckAttack = timeConstantCoefficient(0.002, sampleRate);
+    duckDetectorRelease = timeConstantCoefficient(0.05, sampleRate);
+    duckGainAttack = timeConstantCoefficient(0.005, sampleRate);
+    reset();
+}
+
+void Ducker::reset() noexcept {
+    duckEnvelope = 0.0f;
+    duckGain = 1.0f;
+}
+
+void Ducker::process(const juce::dsp::AudioBlock<float>& block,
+                     const juce::dsp::AudioBlock<const float>& dryInput, float duckDb, float thresholdDb,
+                     float releaseMs) noexcept {
+    auto* left = block.getChannelPointer(0);
+    auto* right = block.getChannelPointer(1);
+    const size_t n = block.getNumSamples();
+
+    if (duckDb < 0.05f) {
+        // Ducking switched off: the gain recovers, then stops being applied.
+        for (size_t i = 0; i < n && duckGain < 0.999f; ++i) {
+            duckGain = (duckGain - 1.0f) * duckGainAttack + 1.0f;
+            left[i] *= duckGain;
+            right[i] *= duckGain;
+        }
+        return;
+    }
+
+    const float release =
+        timeConstantCoefficient(static_cast<double>(std::max(releaseMs, 0.1f)) * 0.001, sampleRate);
+    const size_t inputs = dryInput.getNumChannels();
+    for (size_t i = 0; i < n; ++i) {
+        float peak = 0.0f;
+        for (size_t channel = 0; channel < inputs; ++channel)
+            peak =
+                std::max(peak, std::abs(dryInput.getSample(static_cast<int>(channel), static_cast<int>(i))));
+        duckEnvelope =
+            (duckEnvelope - peak) * (peak > duckEnvelope ? duckAttack : duckDetectorRelease) + peak;
+        const float level = juce::Decibels::gainToDecibels(duckEnvelope);
+        const float reduction = std::clamp((level - thresholdDb) / 6.0f, 0.0f, 1.0f) * duckDb;
+        const float target = juce::Decibels::decibelsToGain(-reduction);
+        duckGain = (duckGain - target) * (duckGain > target ? duckGainAttack : release) + target;
+        left[i] *= duckGain;
+        right[i] *= duckGain;
+    }
+}
+
+void WetStages::prepare(const juce::dsp::ProcessSpec& spec) {
+    freeze.prepare(spec.sampleRate);
+    tailModulation.prepare(spec);
+    cutFilters.prepare(spec);
+    width.prepare(spec.sampleRate);
+    crossfeed.prepare(spec.sampleRate);
+    ducker.prepare(spec.sampleRate);
+}
+
+void WetStages::reset() noexcept {
+    freeze.reset();
+    tailModulation.reset();
+    cutFilters.reset();
+    width.reset();
+    crossfeed.reset();
+    ducker.reset();
+}
+
+void WetStages::process(const juce::dsp::AudioBlock<float>& wet,
+                        const juce::dsp::AudioBlock<const float>& dryInput,
+                        const WetStageSettings& settings) noexcept {
+    character.process(wet, settings.characterDrive);
+    freeze.process(wet, settings.freeze);
+    tailModulation.process(wet, settings.tailModulation, settings.tailModulationRate);
+    cutFilters.process(wet, settings.lowCut, settings.highCut);
+    width.process(wet, settings.width);
+    crossfeed.process(wet, settings.crossfeed);
+    ducker.process(wet, dryInput, settings.duck, settings.duckThreshold, settings.duckRelease);
+}
+
+}  // namespace corvane

@@ -1,0 +1,378 @@
+#include "plugin/wet_stages.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "catalogue/spaces.h"
+
+namespace corvane {
+namespace {
+
+constexpr double kRate = 48000.0;
+const juce::dsp::ProcessSpec kSpec{kRate, 1024, 2};
+
+/// Two channels of seeded noise, different on each side.
+juce::AudioBuffer<float> noise(int samples, float level = 0.5f, juce::int64 seed = 7) {
+    juce::AudioBuffer<float> buffer(2, samples);
+    juce::Random random(seed);
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < samples; ++i)
+            buffer.setSample(channel, i, level * (2.0f * random.nextFloat() - 1.0f));
+    return buffer;
+}
+
+juce::AudioBuffer<float> constant(int samples, float left, float right) {
+    juce::AudioBuffer<float> buffer(2, samples);
+    juce::FloatVectorOperations::fill(buffer.getWritePointer(0), left, samples);
+    juce::FloatVectorOperations::fill(buffer.getWritePointer(1), right, samples);
+    return buffer;
+}
+
+/// The part of a buffer from start, count samples long, as a block.
+juce::dsp::AudioBlock<float> part(juce::AudioBuffer<float>& buffer, int start, int count) {
+    return juce::dsp::AudioBlock<float>(buffer).getSubBlock(static_cast<size_t>(start),
+                                                            static_cast<size_t>(count));
+}
+
+/// Equal but for rounding: mid/side and back is not bit-exact.
+void expectClose(const juce::AudioBuffer<float>& actual, const juce::AudioBuffer<float>& expected) {
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < expected.getNumSamples(); ++i)
+            ASSERT_NEAR(actual.getSample(channel, i), expected.getSample(channel, i), 1e-7f)
+                << channel << " " << i;
+}
+
+void expectIdentical(const juce::AudioBuffer<float>& actual, const juce::AudioBuffer<float>& expected,
+                     int start, int count) {
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = start; i < start + count; ++i)
+            ASSERT_EQ(actual.getSample(channel, i), expected.getSample(channel, i)) << channel << " " << i;
+}
+
+// Character -----------------------------------------------------------------
+
+TEST(CharacterSaturation, DriveFollowsTheSpace) {
+    EXPECT_EQ(characterDrive(1.0f, 0), 0.0);  // the bedroom is linear
+    EXPECT_DOUBLE_EQ(characterDrive(1.0f, 68), 0.55);
+    EXPECT_DOUBLE_EQ(characterDrive(2.0f, 68), 1.1);
+    EXPECT_DOUBLE_EQ(characterDrive(1.0f, 500), spaceRow(189).characterDrive);
+    EXPECT_DOUBLE_EQ(characterDrive(1.0f, -3), spaceRow(0).characterDrive);
+}
+
+TEST(CharacterSaturation, NoDriveLeavesTheSignal) {
+    auto input = noise(256);
+    auto output = input;
+    CharacterSaturation stage;
+    stage.process(part(output, 0, 256), characterDrive(1.0f, 0));
+    stage.process(part(output, 0, 256), 1e-4);
+    expectIdentical(output, input, 0, 256);
+}
+
+TEST(CharacterSaturation, BendsAsymmetricallyAndKeepsSilence) {
+    auto buffer = constant(4, 0.0f, 0.5f);
+    buffer.setSample(0, 1, -0.5f);
+    buffer.setSample(0, 2, 0.9f);
+    buffer.setSample(0, 3, -0.9f);
+    CharacterSaturation stage;
+    stage.process(part(buffer, 0, 4), 0.55);
+
+    EXPECT_EQ(buffer.getSample(0, 0), 0.0f);
+    const double scale = 0.35 / 0.55, bias = 0.25 * 0.55;
+    auto expected = [&](double x) {
+        return (std::tanh((x + bias) / scale) - std::tanh(bias / scale)) * scale;
+    };
+    EXPECT_NEAR(buffer.getSample(1, 0), expected(0.5), 1e-6);
+    EXPECT_NEAR(buffer.getSample(0, 1), expected(-0.5), 1e-6);
+    // Compressed, the positive side harder than the negative one.
+    EXPECT_LT(buffer.getSample(0, 2), 0.9f);
+    EXPECT_LT(buffer.getSample(0, 2) + buffer.getSample(0, 3), -0.1f);
+    EXPECT_LT(buffer.getSample(1, 0) + buffer.getSample(0, 1), -0.1f);
+}
+
+// Freeze --------------------------------------------------------------------
+
+TEST(Freeze, LoopStartsOnlyAfterMoreThan1024RecordedSamples) {
+    Freeze freeze;
+    freeze.prepare(kRate);
+    auto input = noise(3 * 1024);
+    auto output = input;
+    // Two blocks of 1024 pass unchanged: at the start of the second only 1024 are recorded.
+    freeze.process(part(output, 0, 1024), true);
+    freeze.process(part(output, 1024, 1024), true);
+    expectIdentical(output, input, 0, 2048);
+    freeze.process(part(output, 2048, 1024), true);
+    EXPECT_NE(output.getSample(0, 2048 + 512), input.getSample(0, 2048 + 512));
+}
+
+TEST(Freeze, LoopHasNoJumpAtItsWrap) {
+    // A rising ramp recorded and looped: a plain loop would jump from its top
+    // back to its bottom; the two raised-cosine heads pass their wraps at weight 0.
+    constexpr int recorded = 4800;
+    Freeze freeze;
+    freeze.prepare(kRate);
+    juce::AudioBuffer<float> ramp(2, recorded);
+    for (int i = 0; i < recorded; ++i)
+        for (int channel = 0; channel < 2; ++channel)
+            ramp.setSample(channel, i, static_cast<float>(i) / recorded);
+    freeze.process(part(ramp, 0, recorded), false);
+
+    constexpr int played = 4 * recorded;
+    auto frozen = constant(played, 0.0f, 0.0f);
+    freeze.process(part(frozen, 0, played), true);
+    const int rampEnd = static_cast<int>(0.03 * kRate) + 1;  // the loop is fully in
+    float largestStep = 0.0f;
+    float largest = 0.0f;
+    for (int i = rampEnd; i + 1 < played; ++i) {
+        largestStep = std::max(largestStep, std::abs(frozen.getSample(0, i + 1) - frozen.getSample(0, i)));
+        largest = std::max(largest, frozen.getSample(0, i));
+    }
+    EXPECT_LT(largestStep, 4.0f / recorded);
+    EXPECT_GT(largest, 0.4f);  // it is the recording, not silence
+    for (int i = rampEnd; i < played; ++i)
+        ASSERT_EQ(frozen.getSample(0, i), frozen.getSample(1, i));
+}
+
+TEST(Freeze, ReleaseReturnsToTheLiveSignalWithin30Milliseconds) {
+    Freeze freeze;
+    freeze.prepare(kRate);
+    auto recorded = noise(4800, 0.5f, 1);
+    freeze.process(part(recorded, 0, 4800), false);
+    auto held = noise(4800, 0.5f, 2);
+    freeze.process(part(held, 0, 4800), true);
+
+    auto input = noise(4800, 0.5f, 3);
+    auto output = input;
+    freeze.process(part(output, 0, 4800), false);
+    const int fade = static_cast<int>(0.03 * kRate);
+    EXPECT_NE(output.getSample(0, fade / 2), input.getSample(0, fade / 2));
+    expectIdentical(output, input, fade, 4800 - fade);
+}
+
+// Tail modulation -----------------------------------------------------------
+
+TEST(TailModulation, BelowThresholdPassesUndelayedAndHoldsItsState) {
+    TailModulation skipped, fresh;
+    skipped.prepare(kSpec);
+    fresh.prepare(kSpec);
+    auto input = noise(1024);
+    auto output = input;
+    skipped.process(part(output, 0, 1024), 0.04f, 3.0f);
+    expectIdentical(output, input, 0, 1024);
+
+    // Neither the delay line nor the oscillator moved: it continues as a fresh one.
+    auto a = noise(1024, 0.5f, 9);
+    auto b = a;
+    skipped.process(part(a, 0, 1024), 100.0f, 3.0f);
+    fresh.process(part(b, 0, 1024), 100.0f, 3.0f);
+    expectIdentical(a, b, 0, 1024);
+}
+
+TEST(TailModulation, DelaysByTheCentreAtPhaseZero) {
+    TailModulation stage;
+    stage.prepare(kSpec);
+    auto buffer = constant(1024, 0.0f, 0.0f);
+    buffer.setSample(0, 0, 1.0f);
+    buffer.setSample(1, 0, 1.0f);
+    stage.process(part(buffer, 0, 1024), 100.0f, 0.05f);
+    // The centre of the swing is 2.5 ms + 2 samples: 122 samples.
+    for (int channel = 0; channel < 2; ++channel) {
+        const auto* samples = buffer.getReadPointer(channel);
+        EXPECT_EQ(std::max_element(samples, samples + 1024) - samples, 122);
+        EXPECT_EQ(samples[0], 0.0f);
+    }
+}
+
+// Cut filters ---------------------------------------------------------------
+
+TEST(CutFilters, AtTheEndsOfTheirRangesNeitherRuns) {
+    CutFilters skipped, fresh;
+    skipped.prepare(kSpec);
+    fresh.prepare(kSpec);
+    auto input = noise(1024);
+    auto output = input;
+    skipped.process(part(output, 0, 1024), 20.0f, 20000.0f);
+    expectIdentical(output, input, 0, 1024);
+
+    // Their states were not touched: the filters continue as fresh ones.
+    const auto unfiltered = noise(4096, 0.5f, 11);
+    auto a = unfiltered;
+    auto b = unfiltered;
+    for (int start = 0; start < 4096; start += 1024) {
+        skipped.process(part(a, start, 1024), 400.0f, 2000.0f);
+        fresh.process(part(b, start, 1024), 400.0f, 2000.0f);
+    }
+    expectIdentical(a, b, 0, 4096);
+    EXPECT_NE(a.getSample(0, 4000), unfiltered.getSample(0, 4000));
+}
+
+TEST(CutFilters, CutWithTwelveDecibelsPerOctave) {
+    auto level = [](float lowCut, float highCut, double frequency) {
+        CutFilters filters;
+        filters.prepare(kSpec);
+        constexpr int samples = 24000;
+        juce::AudioBuffer<float> buffer(2, samples);
+        for (int i = 0; i < samples; ++i)
+            for (int channel = 0; channel < 2; ++channel)
+                buffer.setSample(
+                    channel, i,
+                    static_cast<float>(std::sin(juce::MathConstants<double>::twoPi * frequency * i / kRate)));
+        for (int start = 0; start < samples; start += 480)
+            filters.process(part(buffer, start, 480), lowCut, highCut);
+        const float rms = buffer.getRMSLevel(0, samples / 2, samples / 2);
+        return static_cast<double>(juce::Decibels::gainToDecibels(rms * juce::MathConstants<float>::sqrt2));
+    };
+    // Second-order Butterworth responses through the bilinear transform.
+    auto warped = [](double frequency, double corner) {
+        return std::tan(juce::MathConstants<double>::pi * frequency / kRate) /
+               std::tan(juce::MathConstants<double>::pi * corner / kRate);
+    };
+    auto lowPassDb = [&](double frequency, double corner) {
+        return -10.0 * std::log10(1.0 + std::pow(warped(frequency, corner), 4.0));
+    };
+    auto highPassDb = [&](double frequency, double corner) {
+        return -10.0 * std::log10(1.0 + std::pow(warped(frequency, corner), -4.0));
+    };
+    EXPECT_NEAR(level(200.0f, 20000.0f, 200.0), highPassDb(200.0, 200.0), 0.1);
+    EXPECT_NEAR(level(200.0f, 20000.0f, 50.0), highPassDb(50.0, 200.0), 0.1);
+    EXPECT_NEAR(level(20.0f, 2000.0f, 8000.0), lowPassDb(8000.0, 2000.0), 0.1);
+    EXPECT_NEAR(level(20.0f, 2000.0f, 500.0), lowPassDb(500.0, 2000.0), 0.1);
+}
+
+TEST(CutFilters, StayStableWhenTheHighCutLiesAboveNyquist) {
+    CutFilters filters;
+    filters.prepare({16000.0, 500, 2});
+    auto buffer = noise(16000);
+    for (int start = 0; start < 16000; start += 500)
+        filters.process(part(buffer, start, 500), 20.0f, 15000.0f);
+    for (int i = 0; i < 16000; ++i)
+        ASSERT_LT(std::abs(buffer.getSample(0, i)), 2.0f) << i;
+}
+
+// Width ---------------------------------------------------------------------
+
+TEST(Width, OneKeepsTheSignalZeroMakesItMono) {
+    Width width;
+    width.prepare(kRate);
+    auto input = noise(512);
+    auto output = input;
+    width.process(part(output, 0, 512), 1.0f);
+    expectClose(output, input);
+
+    auto settle = noise(2400);
+    width.process(part(settle, 0, 2400), 0.0f);
+    output = input;
+    width.process(part(output, 0, 512), 0.0f);
+    for (int i = 0; i < 512; ++i) {
+        const float mid = (input.getSample(0, i) + input.getSample(1, i)) * 0.5f;
+        ASSERT_EQ(output.getSample(0, i), mid);
+        ASSERT_EQ(output.getSample(1, i), mid);
+    }
+}
+
+// Crossfeed -----------------------------------------------------------------
+
+TEST(Crossfeed, FullFeedsTheLowPassedOppositeSide) {
+    Crossfeed crossfeed;
+    crossfeed.prepare(kRate);
+    auto input = noise(512);
+    for (int i = 0; i < 512; ++i)
+        input.setSample(1, i, 0.0f);
+    auto output = input;
+    crossfeed.process(part(output, 0, 512), 100.0f);
+
+    const float k = 1.0f / std::sqrt(1.35f);
+    const float coeff =
+        static_cast<float>(1.0 - std::exp(-juce::MathConstants<double>::twoPi * 700.0 / kRate));
+    float lowPassed = 0.0f;
+    for (int i = 0; i < 512; ++i) {
+        lowPassed += (input.getSample(0, i) - lowPassed) * coeff;
+        ASSERT_NEAR(output.getSample(0, i), input.getSample(0, i) * k, 1e-6f);
+        ASSERT_NEAR(output.getSample(1, i), lowPassed * k, 1e-6f);
+    }
+}
+
+TEST(Crossfeed, BelowHalfAPercentIsSkipped) {
+    Crossfeed skipped, fresh;
+    skipped.prepare(kRate);
+    fresh.prepare(kRate);
+    auto input = noise(512);
+    auto output = input;
+    skipped.process(part(output, 0, 512), 0.4f);
+    expectIdentical(output, input, 0, 512);
+
+    // The low-pass states kept their values (here, still empty).
+    auto a = noise(512, 0.5f, 5);
+    auto b = a;
+    skipped.process(part(a, 0, 512), 50.0f);
+    fresh.process(part(b, 0, 512), 50.0f);
+    expectIdentical(a, b, 0, 512);
+}
+
+// Ducking -------------------------------------------------------------------
+
+/// Ducks a unit wet signal for one second of a steady dry input at the given level.
+float settledDuckGain(Ducker& ducker, float inputDb, float duck = 12.0f, float release = 300.0f) {
+    const int samples = static_cast<int>(kRate);
+    auto dry =
+        constant(samples, juce::Decibels::decibelsToGain(inputDb), -juce::Decibels::decibelsToGain(inputDb));
+    auto wet = constant(samples, 1.0f, 1.0f);
+    for (int start = 0; start < samples; start += 480)
+        ducker.process(part(wet, start, 480), juce::dsp::AudioBlock<const float>(dry).getSubBlock(start, 480),
+                       duck, -30.0f, release);
+    return wet.getSample(0, samples - 1);
+}
+
+TEST(Ducker, LowersTheReverbLinearlyOverSixDecibelsAboveThreshold) {
+    const struct {
+        float inputDb;
+        float expectedDb;
+    } cases[] = {{-12.0f, -12.0f}, {-24.0f, -12.0f}, {-27.0f, -6.0f}, {-30.0f, 0.0f}, {-50.0f, 0.0f}};
+    for (const auto& c : cases) {
+        Ducker ducker;
+        ducker.prepare(kRate);
+        EXPECT_NEAR(juce::Decibels::gainToDecibels(settledDuckGain(ducker, c.inputDb)), c.expectedDb, 0.01f)
+            << c.inputDb;
+    }
+}
+
+TEST(Ducker, SwitchedOffRecoversWithTheFiveMillisecondCoefficient) {
+    const float coeff = static_cast<float>(std::exp(-1.0 / (0.005 * kRate)));
+    for (float release : {20.0f, 2000.0f}) {
+        Ducker ducker;
+        ducker.prepare(kRate);
+        float gain = settledDuckGain(ducker, -12.0f, 12.0f, release);
+        ASSERT_NEAR(gain, juce::Decibels::decibelsToGain(-12.0f), 1e-4f);
+
+        const int samples = 4800;
+        auto dry = constant(samples, 1.0f, 1.0f);
+        auto wet = constant(samples, 1.0f, 1.0f);
+        ducker.process(part(wet, 0, samples), juce::dsp::AudioBlock<const float>(dry), 0.0f, -30.0f, release);
+        int i = 0;
+        for (; gain < 0.999f; ++i) {
+            gain = (gain - 1.0f) * coeff + 1.0f;
+            ASSERT_FLOAT_EQ(wet.getSample(0, i), gain) << release << " " << i;
+            ASSERT_FLOAT_EQ(wet.getSample(1, i), gain);
+        }
+        // Past 0.999 the gain is no longer applied.
+        for (; i < samples; ++i)
+            ASSERT_EQ(wet.getSample(0, i), 1.0f);
+    }
+}
+
+// All stages ----------------------------------------------------------------
+
+TEST(WetStages, NeutralSettingsLeaveTheSignal) {
+    WetStages stages;
+    stages.prepare(kSpec);
+    auto input = noise(1024);
+    auto output = input;
+    auto dry = noise(1024, 0.5f, 3);
+    stages.process(part(output, 0, 1024), juce::dsp::AudioBlock<const float>(dry), WetStageSettings{});
+    expectClose(output, input);
+}
+
+}  // namespace
+}  // namespace corvane
