@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include "plugin/processor.h"
 
 #include "parameters/ids.h"
@@ -6,7 +8,17 @@ namespace corvane {
 
 namespace {
 const juce::Identifier stateVersionProperty{"stateVersion"};
+const juce::Identifier valueProperty{"value"};
 constexpr int currentStateVersion = 2;
+
+/// A stored value that is not a number would pass the parameters' range
+/// clamping and reach the audio: it is dropped, so the parameter takes its default.
+juce::ValueTree withoutValuesThatAreNotNumbers(juce::ValueTree state) {
+    for (auto child : state)
+        if (child.hasProperty(valueProperty) && std::isnan(static_cast<double>(child[valueProperty])))
+            child.removeProperty(valueProperty, nullptr);
+    return state;
+}
 }  // namespace
 
 void CorvaneProcessor::getStateInformation(juce::MemoryBlock& destData) {
@@ -23,7 +35,7 @@ void CorvaneProcessor::setStateInformation(const void* data, int sizeInBytes) {
 
     const bool hasVersion = xml->hasAttribute(stateVersionProperty.toString());
     const int version = xml->getIntAttribute(stateVersionProperty.toString(), 0);
-    parameters.replaceState(juce::ValueTree::fromXml(*xml));
+    parameters.replaceState(withoutValuesThatAreNotNumbers(juce::ValueTree::fromXml(*xml)));
 
     // Earlier releases had no stage arrangement, and version-less ones knew
     // only the legacy model.

@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <vector>
+
+#include "host/vst3_host.h"
+
+namespace corvane::host {
+namespace {
+
+constexpr int kOwnParameters = 35;
+
+/// The plug-in's own parameters as the host sees them (the framework's client
+/// adds bypass and program parameters after them).
+std::vector<float> parameterValues(juce::AudioPluginInstance& plugin) {
+    std::vector<float> values;
+    for (int i = 0; i < kOwnParameters; ++i)
+        values.push_back(plugin.getParameters().getUnchecked(i)->getValue());
+    return values;
+}
+
+/// Plays one block, as a host does between a user's edits and a save.
+void playBlock(juce::AudioPluginInstance& plugin) {
+    juce::AudioBuffer<float> buffer(2, 512);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    plugin.processBlock(buffer, midi);
+}
+
+/// A host's state blob whose plug-in part is the given bytes.
+juce::MemoryBlock hostStateCarrying(const juce::MemoryBlock& pluginBytes) {
+    juce::XmlElement state("VST3PluginState");
+    state.createNewChildElement("IComponent")->addTextElement(pluginBytes.toBase64Encoding());
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary(state, block);
+    return block;
+}
+
+TEST(HostState, FreshInstanceRestoresEveryParameter) {
+    auto original = loadPlugin();
+    ASSERT_NE(original, nullptr);
+    original->prepareToPlay(48000.0, 512);
+    const auto& parameters = original->getParameters();
+    // Space, distance, mix, width, model version, tail modulation, ducking,
+    // freeze, stereo input, stage width.
+    const std::pair<int, float> edits[] = {{0, 42.0f / 189.0f}, {1, 0.8f},  {6, 0.25f},  {8, 0.7f},
+                                           {12, 1.0f},          {18, 0.4f}, {21, 0.75f}, {31, 1.0f},
+                                           {33, 0.5f},          {34, 0.9f}};
+    for (const auto& [index, value] : edits)
+        parameters[index]->setValueNotifyingHost(value);
+    playBlock(*original);
+    const auto expected = parameterValues(*original);
+    for (const auto& [index, value] : edits)
+        ASSERT_NE(expected[static_cast<size_t>(index)], parameters[index]->getDefaultValue()) << index;
+
+    juce::MemoryBlock saved;
+    original->getStateInformation(saved);
+    original->releaseResources();
+
+    auto restored = loadPlugin();
+    ASSERT_NE(restored, nullptr);
+    restored->setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
+    const auto values = parameterValues(*restored);
+    ASSERT_EQ(values.size(), expected.size());
+    for (size_t i = 0; i < values.size(); ++i)
+        EXPECT_FLOAT_EQ(values[i], expected[i])
+            << restored->getParameters()[static_cast<int>(i)]->getName(64);
+}
+
+TEST(HostState, ForeignBlobsChangeNothing) {
+    juce::MemoryBlock randomBytes(4096);
+    juce::Random random(7);
+    random.fillBitsRandomly(randomBytes.getData(), randomBytes.getSize());
+
+    juce::XmlElement otherRoot("OTHERPLUGIN");
+    otherRoot.setAttribute("stateVersion", 2);
+    auto* param = otherRoot.createNewChildElement("PARAM");
+    param->setAttribute("id", "scene");
+    param->setAttribute("value", 42);
+    juce::MemoryBlock otherRootBlock;
+    juce::AudioProcessor::copyXmlToBinary(otherRoot, otherRootBlock);
+
+    const struct {
+        const char* name;
+        juce::MemoryBlock blob;
+    } cases[] = {
+        {"random bytes", randomBytes},
+        {"an empty blob", {}},
+        {"random bytes for the plug-in", hostStateCarrying(randomBytes)},
+        {"an empty plug-in state", hostStateCarrying({})},
+        {"XML with another root for the plug-in", hostStateCarrying(otherRootBlock)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto plugin = loadPlugin();
+        ASSERT_NE(plugin, nullptr);
+        plugin->prepareToPlay(48000.0, 512);
+        plugin->getParameters()[1]->setValueNotifyingHost(0.9f);
+        plugin->getParameters()[21]->setValueNotifyingHost(0.5f);
+        playBlock(*plugin);
+        juce::MemoryBlock before;
+        plugin->getStateInformation(before);
+        const auto valuesBefore = parameterValues(*plugin);
+
+        plugin->setStateInformation(c.blob.getData(), static_cast<int>(c.blob.getSize()));
+        playBlock(*plugin);
+        EXPECT_EQ(parameterValues(*plugin), valuesBefore);
+        juce::MemoryBlock after;
+        plugin->getStateInformation(after);
+        EXPECT_EQ(after, before);
+        plugin->releaseResources();
+    }
+}
+
+}  // namespace
+}  // namespace corvane::host
