@@ -28,7 +28,10 @@ void CorvaneProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::Midi
     juce::ScopedNoDenormals noDenormals;
     const int piece = wetBuffer.getNumSamples();
     const int n = buffer.getNumSamples();
-    if (piece > 0 && n > piece) {
+    // Before the first prepareToPlay there is nothing to play the audio through.
+    if (piece == 0)
+        return;
+    if (n > piece) {
         // Every stage sees at most the prepared block size.
         for (int start = 0; start < n; start += piece) {
             juce::AudioBuffer<float> part(buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start,
@@ -96,6 +99,8 @@ void CorvaneProcessor::processPiece(juce::AudioBuffer<float>& buffer) {
     roomSizeCell->store(raw(ids::size));
     decayCell->store(raw(ids::decay));
     syncSpaceSelection();
+    if (n == 0)
+        return;
 
     if (newIrReady.exchange(false)) {
         waitingForNewIr = true;

@@ -187,6 +187,22 @@ TEST_F(EngineTest, StereoInputPlaysThroughTwoStageSources) {
     EXPECT_GT(block.getMagnitude(1, 0, blockSize), 0.0f);
 }
 
+TEST(EngineLifecycle, BlocksBeforePrepareAndEmptyBlocksAreHarmless) {
+    CorvaneProcessor processor;
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> block(2, 64);
+    block.clear();
+    block.setSample(0, 3, 0.5f);
+    processor.processBlock(block, midi);
+    EXPECT_EQ(block.getSample(0, 3), 0.5f);  // untouched: nothing is loaded yet
+
+    ProcessorProbe probe{processor};
+    processor.prepareToPlay(rate, blockSize);
+    juce::AudioBuffer<float> empty(2, 0);
+    processor.processBlock(empty, midi);
+    EXPECT_FALSE(probe.switching());
+}
+
 TEST(EngineLifecycle, DestroyingAnIdleProcessorDoesNotSitOutTheWait) {
     auto processor = std::make_unique<CorvaneProcessor>();
     ProcessorProbe probe{*processor};

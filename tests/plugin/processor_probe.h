@@ -15,6 +15,7 @@ struct ProcessorProbe {
 
     bool renderThreadRunning() const { return processor.isThreadRunning(); }
     void stopRenderThread() { processor.stopThread(4000); }
+    void startRenderThread() { processor.startThread(juce::Thread::Priority::low); }
     /// One pass of the render loop for a pending request, on the calling
     /// thread, as a render thread that is not told to exit.
     void serviceOnce() {
@@ -24,6 +25,7 @@ struct ProcessorProbe {
     void preRenderNeighbours() { processor.preRenderNeighbours(never); }
     bool renderRequested() const { return processor.renderRequested.load(); }
     bool newIrReady() const { return processor.newIrReady.load(); }
+    bool crossfading() const { return processor.crossfading; }
     bool switching() const { return processor.crossfading || processor.waitingForNewIr; }
     int currentSet() const { return processor.currentSet.load(); }
     const RenderRequest& loadedRequest() const { return processor.loadedRequest; }

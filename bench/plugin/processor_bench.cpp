@@ -1,0 +1,151 @@
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "catalogue/pipeline.h"
+#include "parameters/ids.h"
+#include "plugin/processor_probe.h"
+
+namespace corvane {
+namespace {
+
+constexpr double rate = 48000.0;
+constexpr int blockSize = 512;
+constexpr int seconds = 10;
+
+void set(CorvaneProcessor& processor, const char* id, float value) {
+    auto* parameter = processor.getParameterState().getParameter(id);
+    parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+}
+
+/// Fills a host block from a cycle of the noise.
+void nextBlock(juce::AudioBuffer<float>& block, const juce::AudioBuffer<float>& source, int index) {
+    const int offset = (index * block.getNumSamples()) % source.getNumSamples();
+    for (int c = 0; c < 2; ++c)
+        block.copyFrom(c, 0, source, c, offset, block.getNumSamples());
+}
+
+juce::AudioBuffer<float> noise(int samples) {
+    juce::AudioBuffer<float> buffer(2, samples);
+    juce::Random random(42);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < samples; ++i)
+            buffer.setSample(c, i, random.nextFloat() * 2.0f - 1.0f);
+    return buffer;
+}
+
+/// Ten seconds of stereo noise through the processor, in host blocks. The
+/// render thread is stopped once the response is loaded, so that idle
+/// pre-renders do not share the machine with the measurement.
+void BM_Processor(benchmark::State& state) {
+    const int space = static_cast<int>(state.range(0));
+    const int stereoMode = static_cast<int>(state.range(1));
+    CorvaneProcessor processor;
+    ProcessorProbe probe{processor};
+    set(processor, ids::scene, static_cast<float>(space));
+    set(processor, ids::stereoinput, static_cast<float>(stereoMode));
+    processor.prepareToPlay(rate, blockSize);
+    probe.stopRenderThread();
+
+    const auto input = noise(blockSize * 8);
+    juce::AudioBuffer<float> block(2, blockSize);
+    juce::MidiBuffer midi;
+    const int blocks = static_cast<int>(seconds * rate) / blockSize;
+    for (auto _ : state)
+        for (int b = 0; b < blocks; ++b) {
+            nextBlock(block, input, b);
+            processor.processBlock(block, midi);
+            benchmark::DoNotOptimize(block.getReadPointer(0));
+        }
+    state.counters["audio_seconds"] = seconds;
+    state.counters["realtime_factor"] =
+        benchmark::Counter(seconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+/// The same audio through one bare engine holding the same two-channel response.
+void BM_BareConvolution(benchmark::State& state) {
+    const int space = static_cast<int>(state.range(0));
+    const auto response =
+        renderSpace(space, 11.0 / 32.0, 1.0, 1.0, 0.0, 1, rate, kRenderSeed, RenderTuning{});
+    const int length = static_cast<int>(response.channels[0].size());
+    juce::AudioBuffer<float> ir(2, length);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < length; ++i)
+            ir.setSample(c, i,
+                         static_cast<float>(
+                             response.channels[static_cast<std::size_t>(c)][static_cast<std::size_t>(i)]));
+
+    juce::dsp::Convolution engine{juce::dsp::Convolution::NonUniform{1024}};
+    engine.prepare({rate, static_cast<juce::uint32>(blockSize), 2});
+    engine.loadImpulseResponse(std::move(ir), rate, juce::dsp::Convolution::Stereo::yes,
+                               juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::no);
+    juce::AudioBuffer<float> block(2, blockSize);
+    while (engine.getCurrentIRSize() != length) {
+        block.clear();
+        juce::dsp::AudioBlock<float> view(block);
+        engine.process(juce::dsp::ProcessContextReplacing<float>(view));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+
+    const auto input = noise(blockSize * 8);
+    const int blocks = static_cast<int>(seconds * rate) / blockSize;
+    for (auto _ : state)
+        for (int b = 0; b < blocks; ++b) {
+            nextBlock(block, input, b);
+            juce::dsp::AudioBlock<float> view(block);
+            engine.process(juce::dsp::ProcessContextReplacing<float>(view));
+            benchmark::DoNotOptimize(block.getReadPointer(0));
+        }
+    state.counters["audio_seconds"] = seconds;
+}
+
+/// Wall time from a change of "Space" to the first block that plays the new
+/// response, with blocks coming as fast as they can. Argument 1 asks for a
+/// neighbour that the idle pre-render has already cached.
+void BM_SpaceChangeToFirstBlock(benchmark::State& state) {
+    const bool cached = state.range(0) == 1;
+    juce::AudioBuffer<float> block(2, blockSize);
+    juce::MidiBuffer midi;
+    for (auto _ : state) {
+        CorvaneProcessor processor;
+        ProcessorProbe probe{processor};
+        set(processor, ids::stereoinput, 0.0f);
+        set(processor, ids::scene, 20.0f);
+        processor.prepareToPlay(rate, blockSize);
+        probe.stopRenderThread();
+        if (cached)
+            probe.preRenderNeighbours();
+        probe.startRenderThread();
+
+        const auto start = std::chrono::steady_clock::now();
+        set(processor, ids::scene, cached ? 21.0f : 35.0f);
+        do {
+            block.clear();
+            processor.processBlock(block, midi);
+        } while (!probe.crossfading());
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+}
+
+BENCHMARK(BM_Processor)
+    ->ArgNames({"space", "stereo_mode"})
+    ->Args({0, 0})
+    ->Args({0, 2})
+    ->Args({42, 0})
+    ->Args({42, 2})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+BENCHMARK(BM_BareConvolution)->ArgName("space")->Arg(0)->Arg(42)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_SpaceChangeToFirstBlock)
+    ->ArgName("cached")
+    ->Arg(1)
+    ->Arg(0)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace corvane
