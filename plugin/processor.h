@@ -67,7 +67,6 @@ private:
     void serviceRenderRequest(const ExitCheck& toldToExit);
     RenderCacheEntry* findCachedResponse(const RenderRequest& request);
     RenderCacheEntry& renderResponse(const RenderRequest& request);
-    ImpulseResponse renderSingle(const RenderRequest& request) const;
     bool installResponse(const RenderCacheEntry& entry, bool fromRenderThread);
     void waitForLoad();
     void preRenderNeighbours(const ExitCheck& toldToExit);

@@ -1,10 +1,9 @@
 #include <algorithm>
 #include <cmath>
-#include <thread>
 
-#include "catalogue/pipeline.h"
 #include "catalogue/spaces.h"
 #include "plugin/processor.h"
+#include "plugin/requested_response.h"
 
 namespace corvane {
 
@@ -17,27 +16,6 @@ constexpr int loadWaitRounds = 2000;
 
 /// Neighbour offsets in the order they are pre-rendered.
 constexpr int neighbourOffsets[] = {+1, -1, +2, -2, +3, -3};
-
-std::int32_t rigModeOf(const RenderRequest& request) {
-    return request.binaural ? 2 : 1;
-}
-
-/// The six channels of a two-source render: the centre pair, then the two
-/// stage pairs, all cut or padded to the longer of the two renders.
-ImpulseResponse mergeCentreAndStage(ImpulseResponse centre, ImpulseResponse stage) {
-    const auto firstLength = [](const ImpulseResponse& response) {
-        return response.channels.empty() ? std::size_t{0} : response.channels[0].size();
-    };
-    const std::size_t length = std::max(firstLength(centre), firstLength(stage));
-    ImpulseResponse merged;
-    merged.sampleRate = centre.sampleRate;
-    for (auto* part : {&centre, &stage})
-        for (auto& channel : part->channels) {
-            channel.resize(length, 0.0);
-            merged.channels.push_back(std::move(channel));
-        }
-    return merged;
-}
 
 }  // namespace
 
@@ -106,30 +84,8 @@ RenderCacheEntry* CorvaneProcessor::findCachedResponse(const RenderRequest& requ
     return nullptr;
 }
 
-ImpulseResponse CorvaneProcessor::renderSingle(const RenderRequest& request) const {
-    if (request.modelVersion == 1)
-        return renderSpaceLegacy(request.spaceIndex, request.distance, request.roomSize, request.decay,
-                                 request.facing, rigModeOf(request), request.sampleRate, kRenderSeed);
-    return renderSpace(request.spaceIndex, request.distance, request.roomSize, request.decay, request.facing,
-                       rigModeOf(request), request.sampleRate, kRenderSeed, request.tuning);
-}
-
 RenderCacheEntry& CorvaneProcessor::renderResponse(const RenderRequest& request) {
-    ImpulseResponse response;
-    if (!request.twoSources) {
-        response = renderSingle(request);
-    } else {
-        // The centre source renders on a worker while this thread renders the stage.
-        ImpulseResponse centre;
-        std::thread worker([this, request, &centre] { centre = renderSingle(request); });
-        auto stage = renderStageSources(request.spaceIndex, request.distance, request.roomSize, request.decay,
-                                        request.facing, rigModeOf(request), request.sampleRate,
-                                        request.stageWidth, request.tuning);
-        worker.join();
-        response = mergeCentreAndStage(std::move(centre), std::move(stage));
-    }
-
-    renderCache.push_back(makeCacheEntry(request, response, ++cacheClock));
+    renderCache.push_back(makeCacheEntry(request, renderRequestedResponse(request), ++cacheClock));
     pruneCache(renderCache);
     for (auto& entry : renderCache)
         if (entry.request == request)

@@ -1,0 +1,56 @@
+#include "plugin/requested_response.h"
+
+#include <algorithm>
+#include <thread>
+
+#include "catalogue/pipeline.h"
+
+namespace corvane {
+
+namespace {
+
+std::int32_t rigModeOf(const RenderRequest& request) {
+    return request.binaural ? 2 : 1;
+}
+
+ImpulseResponse renderSingle(const RenderRequest& request) {
+    if (request.modelVersion == 1)
+        return renderSpaceLegacy(request.spaceIndex, request.distance, request.roomSize, request.decay,
+                                 request.facing, rigModeOf(request), request.sampleRate, kRenderSeed);
+    return renderSpace(request.spaceIndex, request.distance, request.roomSize, request.decay, request.facing,
+                       rigModeOf(request), request.sampleRate, kRenderSeed, request.tuning);
+}
+
+/// The six channels of a two-source render: the centre pair, then the two
+/// stage pairs, all cut or padded to the longer of the two renders.
+ImpulseResponse mergeCentreAndStage(ImpulseResponse centre, ImpulseResponse stage) {
+    const auto firstLength = [](const ImpulseResponse& response) {
+        return response.channels.empty() ? std::size_t{0} : response.channels[0].size();
+    };
+    const std::size_t length = std::max(firstLength(centre), firstLength(stage));
+    ImpulseResponse merged;
+    merged.sampleRate = centre.sampleRate;
+    for (auto* part : {&centre, &stage})
+        for (auto& channel : part->channels) {
+            channel.resize(length, 0.0);
+            merged.channels.push_back(std::move(channel));
+        }
+    return merged;
+}
+
+}  // namespace
+
+ImpulseResponse renderRequestedResponse(const RenderRequest& request) {
+    if (!request.twoSources)
+        return renderSingle(request);
+
+    ImpulseResponse centre;
+    std::thread worker([&request, &centre] { centre = renderSingle(request); });
+    auto stage = renderStageSources(request.spaceIndex, request.distance, request.roomSize, request.decay,
+                                    request.facing, rigModeOf(request), request.sampleRate,
+                                    request.stageWidth, request.tuning);
+    worker.join();
+    return mergeCentreAndStage(std::move(centre), std::move(stage));
+}
+
+}  // namespace corvane

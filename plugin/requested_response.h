@@ -1,0 +1,14 @@
+#pragma once
+
+#include "plugin/render_request.h"
+#include "renderer/records.h"
+
+namespace corvane {
+
+/// The finished response a request asks for, rendered on the calling thread:
+/// two channels for one source; for two stage sources six channels (the centre
+/// pair, the left stage pair, the right stage pair), the centre source
+/// rendered on a worker thread while the calling thread renders the stage.
+ImpulseResponse renderRequestedResponse(const RenderRequest& request);
+
+}  // namespace corvane
