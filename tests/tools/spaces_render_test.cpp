@@ -1,0 +1,222 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+
+#include "parameters/ids.h"
+#include "plugin/processor.h"
+#include "plugin/requested_response.h"
+#include "tools/corvane/audio_files.h"
+#include "tools/tool_runner.h"
+
+namespace corvane::cli {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+/// The response the plug-in renders for parameter values, at a rate and input width.
+juce::AudioBuffer<float> pluginResponse(const std::vector<std::pair<const char*, float>>& values,
+                                        double sampleRate, int inputChannels) {
+    CorvaneProcessor processor;
+    auto& parameters = processor.getParameterState();
+    for (const auto& [id, value] : values) {
+        auto* parameter = parameters.getParameter(id);
+        parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+    }
+    return toAudioBuffer(renderRequestedResponse(makeRenderRequest(parameters, sampleRate, inputChannels)));
+}
+
+void expectSameSamples(const juce::AudioBuffer<float>& actual, const juce::AudioBuffer<float>& expected) {
+    ASSERT_EQ(actual.getNumChannels(), expected.getNumChannels());
+    ASSERT_EQ(actual.getNumSamples(), expected.getNumSamples());
+    for (int channel = 0; channel < expected.getNumChannels(); ++channel)
+        for (int i = 0; i < expected.getNumSamples(); ++i)
+            ASSERT_EQ(actual.getSample(channel, i), expected.getSample(channel, i)) << channel << " " << i;
+}
+
+TEST(SpacesCommand, ListsEverySpaceWithIndexNameAndRoomInfo) {
+    ScratchFolder scratch;
+    const auto run = runTool({"spaces"}, scratch.folder());
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+
+    const std::regex spaceLine(R"(^ *(\d+)  (\S.*\S) +(\S.* metres, .*)$)");
+    std::istringstream lines(run.output);
+    std::vector<int> indices;
+    std::vector<std::string> headers;
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch match;
+        if (std::regex_match(line, match, spaceLine))
+            indices.push_back(std::stoi(match[1]));
+        else if (!line.empty())
+            headers.push_back(line);
+    }
+    std::sort(indices.begin(), indices.end());
+    ASSERT_EQ(indices.size(), 190u);
+    EXPECT_EQ(indices.front(), 0);
+    EXPECT_EQ(indices.back(), 189);
+    EXPECT_EQ(std::adjacent_find(indices.begin(), indices.end()), indices.end());
+    EXPECT_THAT(headers, ::testing::Contains("Rooms, 26 spaces"));
+    EXPECT_EQ(headers.size(), 8u);
+    EXPECT_THAT(run.output, HasSubstr("    0  Bedroom"));
+    EXPECT_THAT(run.output, HasSubstr("4.0 by 3.6 by 2.5 metres, 0.33 second decay\n"));
+    EXPECT_THAT(run.output, HasSubstr("6.0 by 7.0 by 5.0 metres, 66 millisecond decay\n"));
+}
+
+TEST(RenderCommand, WritesTheResponseThePluginRenders) {
+    ScratchFolder scratch;
+    const auto run = runTool({"render", "CONCERT hall", "-o", "hall.wav"}, scratch.folder());
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+
+    const auto file = readBack(scratch.file("hall.wav"));
+    EXPECT_EQ(file.formatName, "WAV file");
+    EXPECT_EQ(file.sampleRate, 48000.0);
+    EXPECT_EQ(file.bitsPerSample, 32u);
+    EXPECT_TRUE(file.floatingPoint);
+    expectSameSamples(file.samples, pluginResponse({{ids::scene, 35.0f}}, 48000.0, 1));
+    EXPECT_THAT(scratch.fileNames(), ElementsAre("hall.wav"));
+}
+
+TEST(RenderCommand, EveryRenderInputReachesTheRequestQuantisedAsInThePlugin) {
+    ScratchFolder scratch;
+    const auto run = runTool({"render",
+                              "7",
+                              "-o",
+                              "stage.wav",
+                              "--rate",
+                              "44100",
+                              "--distance",
+                              "0.51",
+                              "--size",
+                              "1.3",
+                              "--decay",
+                              "0.8",
+                              "--facing",
+                              "31",
+                              "--mode",
+                              "binaural",
+                              "--diffusion",
+                              "1.4",
+                              "--taildamping",
+                              "0.7",
+                              "--earlylate",
+                              "0.3",
+                              "--listenerheight",
+                              "0.2",
+                              "--sourceelevation",
+                              "0.4",
+                              "--sourcedirectivity",
+                              "0.5",
+                              "--headsize",
+                              "1.2",
+                              "--stagewidth",
+                              "90"},
+                             scratch.folder());
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+
+    const auto file = readBack(scratch.file("stage.wav"));
+    EXPECT_EQ(file.sampleRate, 44100.0);
+    EXPECT_EQ(file.samples.getNumChannels(), 6);
+    expectSameSamples(file.samples, pluginResponse({{ids::scene, 7.0f},
+                                                    {ids::distance, 0.5f},
+                                                    {ids::size, 1.3f},
+                                                    {ids::decay, 0.8f},
+                                                    {ids::facing, 30.0f},
+                                                    {ids::mode, 1.0f},
+                                                    {ids::diffusion, 1.4f},
+                                                    {ids::taildamping, 0.7f},
+                                                    {ids::earlylate, 0.3f},
+                                                    {ids::listenerheight, 0.2f},
+                                                    {ids::sourceelevation, 0.4f},
+                                                    {ids::sourcedirectivity, 0.5f},
+                                                    {ids::headsize, 1.2f},
+                                                    {ids::stereoinput, 2.0f},
+                                                    {ids::stagewidth, 90.0f}},
+                                                   44100.0, 2));
+}
+
+TEST(RenderCommand, LegacyModelByName) {
+    ScratchFolder scratch;
+    const auto run =
+        runTool({"render", "ballroom", "-o", "old.wav", "--modelversion", "legacy"}, scratch.folder());
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    expectSameSamples(readBack(scratch.file("old.wav")).samples,
+                      pluginResponse({{ids::scene, 37.0f}, {ids::modelversion, 1.0f}}, 48000.0, 1));
+}
+
+TEST(RenderCommand, AllSpacesIntoOneFolder) {
+    ScratchFolder scratch;
+    const auto run = runTool({"render", "--all", "responses", "--rate", "8000"}, scratch.folder());
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    // Not on a terminal: one plain progress line per space.
+    EXPECT_THAT(run.output, HasSubstr("render: 190 of 190 done"));
+
+    const auto folder = scratch.file("responses");
+    EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFiles, "*.wav"), 190);
+    EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFiles, "*"), 190);
+    const auto hall = readBack(folder.getChildFile("035-concert-hall.wav"));
+    EXPECT_EQ(hall.sampleRate, 8000.0);
+    expectSameSamples(hall.samples, pluginResponse({{ids::scene, 35.0f}}, 8000.0, 1));
+    EXPECT_TRUE(folder.getChildFile("189-slot-canyon.wav").existsAsFile());
+}
+
+struct RefusedRender {
+    std::vector<std::string> arguments;
+    int exitCode;
+    std::string message;
+};
+
+class RenderRefusals : public ::testing::TestWithParam<RefusedRender> {};
+
+TEST_P(RenderRefusals, SayWhyAndLeaveNoFile) {
+    ScratchFolder scratch;
+    const auto& refused = GetParam();
+    const auto run = runTool(refused.arguments, scratch.folder());
+    EXPECT_EQ(run.exitCode, refused.exitCode) << run.output;
+    EXPECT_THAT(run.output, HasSubstr(refused.message));
+    EXPECT_TRUE(scratch.fileNames().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RenderRefusals,
+    ::testing::Values(
+        RefusedRender{{"render", "Concert hal", "-o", "a.wav"}, 1, "closest names are:\n  Concert hall\n"},
+        RefusedRender{{"render", "Cathedrl", "-o", "a.wav"}, 1, "  Cathedral\n"},
+        RefusedRender{
+            {"render", "190", "-o", "a.wav"}, 1, "space index 190 is out of range: accepted 0 to 189"},
+        RefusedRender{{"render", "0", "-o", "a.wav", "--distance", "1.5"}, 1, "accepted 0 to 1"},
+        RefusedRender{{"render", "0", "-o", "a.wav", "--rate", "1000"}, 1, "accepted 8000 to 192000"},
+        RefusedRender{{"render", "0", "-o", "missing/a.wav"}, 1, "does not exist"},
+        RefusedRender{{"render", "0", "-o", "a.wav", "--distance", "near"}, 2, "must be a number"},
+        RefusedRender{{"render", "0", "-o", "a.wav", "--mode", "surround"}, 2, "none of the choices"},
+        RefusedRender{{"render", "0", "-o", "a.wav", "--loud"}, 2, "unknown option '--loud'"},
+        RefusedRender{{"render", "0"}, 2, "-o FILE"},
+        RefusedRender{{"render", "-o", "a.wav"}, 2, "which space?"},
+        RefusedRender{{"render", "0", "-o", "a.aiff"}, 2, "must end in .wav"},
+        RefusedRender{{"nonsense"}, 2, "no command 'nonsense'"}));
+
+TEST(RenderCommand, ARefusedRenderLeavesAnExistingFileAsItWas) {
+    ScratchFolder scratch;
+    scratch.file("keep.wav").replaceWithText("precious");
+    const auto run = runTool({"render", "0", "-o", "keep.wav", "--decay", "9"}, scratch.folder());
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(scratch.file("keep.wav").loadFileAsString(), "precious");
+    EXPECT_THAT(scratch.fileNames(), ElementsAre("keep.wav"));
+}
+
+TEST(Help, EverySubcommandExplainsItself) {
+    ScratchFolder scratch;
+    for (const char* command : {"spaces", "render"}) {
+        const auto run = runTool({command, "--help"}, scratch.folder());
+        EXPECT_EQ(run.exitCode, 0) << command;
+        EXPECT_THAT(run.output, HasSubstr(std::string("Usage: corvane ") + command)) << command;
+    }
+    const auto run = runTool({"--help"}, scratch.folder());
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_THAT(run.output, HasSubstr("Usage: corvane COMMAND"));
+    EXPECT_EQ(runTool({}, scratch.folder()).exitCode, 2);
+}
+
+}  // namespace
+}  // namespace corvane::cli
