@@ -162,6 +162,7 @@ TEST(RenderCommand, AllSpacesIntoOneFolder) {
 }
 
 struct RefusedRender {
+    const char* name;
     std::vector<std::string> arguments;
     int exitCode;
     std::string message;
@@ -178,23 +179,23 @@ TEST_P(RenderRefusals, SayWhyAndLeaveNoFile) {
     EXPECT_TRUE(scratch.fileNames().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RenderRefusals,
-    ::testing::Values(
-        RefusedRender{{"render", "Concert hal", "-o", "a.wav"}, 1, "closest names are:\n  Concert hall\n"},
-        RefusedRender{{"render", "Cathedrl", "-o", "a.wav"}, 1, "  Cathedral\n"},
-        RefusedRender{
-            {"render", "190", "-o", "a.wav"}, 1, "space index 190 is out of range: accepted 0 to 189"},
-        RefusedRender{{"render", "0", "-o", "a.wav", "--distance", "1.5"}, 1, "accepted 0 to 1"},
-        RefusedRender{{"render", "0", "-o", "a.wav", "--rate", "1000"}, 1, "accepted 8000 to 192000"},
-        RefusedRender{{"render", "0", "-o", "missing/a.wav"}, 1, "does not exist"},
-        RefusedRender{{"render", "0", "-o", "a.wav", "--distance", "near"}, 2, "must be a number"},
-        RefusedRender{{"render", "0", "-o", "a.wav", "--mode", "surround"}, 2, "none of the choices"},
-        RefusedRender{{"render", "0", "-o", "a.wav", "--loud"}, 2, "unknown option '--loud'"},
-        RefusedRender{{"render", "0"}, 2, "-o FILE"},
-        RefusedRender{{"render", "-o", "a.wav"}, 2, "which space?"},
-        RefusedRender{{"render", "0", "-o", "a.aiff"}, 2, "must end in .wav"},
-        RefusedRender{{"nonsense"}, 2, "no command 'nonsense'"}));
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Cases, RenderRefusals, ::testing::Values(
+    RefusedRender{"UnknownName", {"render", "Concert hal", "-o", "a.wav"}, 1, "closest names are:\n  Concert hall\n"},
+    RefusedRender{"MisspeltName", {"render", "Cathedrl", "-o", "a.wav"}, 1, "  Cathedral\n"},
+    RefusedRender{"IndexPastTheEnd", {"render", "190", "-o", "a.wav"}, 1, "space index 190 is out of range: accepted 0 to 189"},
+    RefusedRender{"DistanceOutOfRange", {"render", "0", "-o", "a.wav", "--distance", "1.5"}, 1, "accepted 0 to 1"},
+    RefusedRender{"RateOutOfRange", {"render", "0", "-o", "a.wav", "--rate", "1000"}, 1, "accepted 8000 to 192000"},
+    RefusedRender{"MissingFolder", {"render", "0", "-o", "missing/a.wav"}, 1, "does not exist"},
+    RefusedRender{"DistanceNotANumber", {"render", "0", "-o", "a.wav", "--distance", "near"}, 2, "must be a number"},
+    RefusedRender{"UnknownChoice", {"render", "0", "-o", "a.wav", "--mode", "surround"}, 2, "none of the choices"},
+    RefusedRender{"UnknownOption", {"render", "0", "-o", "a.wav", "--loud"}, 2, "unknown option '--loud'"},
+    RefusedRender{"NoOutput", {"render", "0"}, 2, "-o FILE"},
+    RefusedRender{"NoSpace", {"render", "-o", "a.wav"}, 2, "which space?"},
+    RefusedRender{"NotWav", {"render", "0", "-o", "a.aiff"}, 2, "must end in .wav"},
+    RefusedRender{"UnknownCommand", {"nonsense"}, 2, "no command 'nonsense'"}),
+    [](const auto& test) { return std::string(test.param.name); });
+// clang-format on
 
 TEST(RenderCommand, ARefusedRenderLeavesAnExistingFileAsItWas) {
     ScratchFolder scratch;
