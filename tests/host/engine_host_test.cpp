@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "host/vst3_host.h"
+#include "support/audio_checks.h"
 
 namespace corvane::host {
 namespace {
@@ -90,14 +91,7 @@ struct HostedReverb : ::testing::Test {
     }
 };
 
-double energy(const std::vector<float>& x, std::size_t from, std::size_t to) {
-    double sum = 0.0;
-    for (std::size_t i = from; i < std::min(to, x.size()); ++i) {
-        const double v = x[i];
-        sum += v * v;
-    }
-    return sum;
-}
+using testing::energy;
 
 TEST_F(HostedReverb, ClickGivesADecayingTailOfTheReportedLength) {
     choose("Stereo input", 0, 3);

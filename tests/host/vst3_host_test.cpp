@@ -2,6 +2,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "host/vst3_host.h"
+#include "support/audio_checks.h"
 
 namespace corvane::host {
 namespace {
@@ -80,12 +81,7 @@ TEST(Vst3Bundle, BusLayouts) {
     auto plugin = loadPlugin();
     ASSERT_NE(plugin, nullptr);
     using Set = juce::AudioChannelSet;
-    auto layout = [](Set in, Set out) {
-        juce::AudioProcessor::BusesLayout buses;
-        buses.inputBuses.add(in);
-        buses.outputBuses.add(out);
-        return buses;
-    };
+    const auto layout = testing::busesLayout;
     EXPECT_EQ(plugin->getBus(true, 0)->getName(), "Input");
     EXPECT_EQ(plugin->getBus(false, 0)->getName(), "Output");
     EXPECT_TRUE(plugin->checkBusesLayoutSupported(layout(Set::stereo(), Set::stereo())));

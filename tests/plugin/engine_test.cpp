@@ -8,6 +8,7 @@
 #include "parameters/ids.h"
 #include "plugin/processor_probe.h"
 #include "support/allocation_trap.h"
+#include "support/audio_checks.h"
 
 namespace corvane {
 namespace {
@@ -64,14 +65,7 @@ struct EngineTest : ::testing::Test {
     }
 };
 
-double energy(const std::vector<float>& x, std::size_t from, std::size_t to) {
-    double sum = 0.0;
-    for (std::size_t i = from; i < std::min(to, x.size()); ++i) {
-        const double v = x[i];
-        sum += v * v;
-    }
-    return sum;
-}
+using testing::energy;
 
 TEST_F(EngineTest, PrepareLoadsTheResponseBeforeTheFirstBlock) {
     EXPECT_DOUBLE_EQ(processor.getTailLengthSeconds(), 3.0);

@@ -2,6 +2,7 @@
 
 #include "parameters/ids.h"
 #include "plugin/processor.h"
+#include "support/audio_checks.h"
 
 namespace corvane {
 namespace {
@@ -47,12 +48,7 @@ TEST_F(ProcessorFixture, ProgramsAreTheSpaces) {
 
 TEST_F(ProcessorFixture, AcceptsStereoOrMonoInIntoStereoOut) {
     using Set = juce::AudioChannelSet;
-    auto layout = [](Set in, Set out) {
-        juce::AudioProcessor::BusesLayout buses;
-        buses.inputBuses.add(in);
-        buses.outputBuses.add(out);
-        return buses;
-    };
+    const auto layout = testing::busesLayout;
     EXPECT_TRUE(processor.checkBusesLayoutSupported(layout(Set::stereo(), Set::stereo())));
     EXPECT_TRUE(processor.checkBusesLayoutSupported(layout(Set::mono(), Set::stereo())));
     EXPECT_FALSE(processor.checkBusesLayoutSupported(layout(Set::mono(), Set::mono())));
