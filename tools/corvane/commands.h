@@ -10,5 +10,6 @@ namespace corvane::cli {
 // or InputError.
 int runSpaces(std::span<const std::string> arguments);
 int runRender(std::span<const std::string> arguments);
+int runAnalyse(std::span<const std::string> arguments);
 
 }  // namespace corvane::cli

@@ -18,6 +18,7 @@ processor as the plug-in.
 Commands:
   spaces    list the 190 spaces by category, with their room information
   render    write the impulse response of one space, or of all, as WAV
+  analyse   measure decay times, clarity and definition of a response
 
 'corvane COMMAND --help' explains each one.
 Exit status: 0 done, 1 bad input, 2 bad usage.
@@ -31,6 +32,8 @@ struct Command {
 constexpr Command kCommands[] = {
     {"spaces", corvane::cli::runSpaces},
     {"render", corvane::cli::runRender},
+    {"analyse", corvane::cli::runAnalyse},
+    {"analyze", corvane::cli::runAnalyse},
 };
 
 }  // namespace

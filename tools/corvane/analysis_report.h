@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+#include "tools/corvane/response_analysis.h"
+
+namespace corvane::cli {
+
+/// The analysis as a plain text table, one octave band a line and the mid
+/// value (500 Hz and 1 kHz) last: units in the header, "n/a" where a figure
+/// cannot be measured, no drawing characters, so that a screen reader reads
+/// it row by row.
+std::string analysisTable(const ResponseAnalysis& analysis);
+
+/// The mean of the 500 Hz and 1 kHz decay times, when both were measured.
+std::optional<double> midDecayTime(const ResponseAnalysis& analysis);
+
+}  // namespace corvane::cli
