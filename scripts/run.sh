@@ -1,16 +1,14 @@
 #!/usr/bin/env bash
-# The main job: builds the plug-in and shows the bundles it made.
+# The main job: builds the command-line tool and runs its demo from the
+# repository root, which plays a built-in dry signal through three spaces and
+# writes the results into corvane-demo/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${CORVANE_BUILD_DIR:-$root/build}"
+jobs="${CORVANE_JOBS:-$(nproc)}"
 
-bash "$root/scripts/build.sh"
-artefacts="$build/plugin/Corvane_artefacts/Release"
-echo
-echo "Corvane plug-in bundles:"
-for bundle in "$artefacts/VST3/Corvane.vst3" "$artefacts/LV2/Corvane.lv2" "$artefacts/Standalone/Corvane"; do
-    echo "  $bundle"
-    if [ -d "$bundle" ]; then
-        (cd "$bundle" && find . -type f | sort | sed 's/^\./    /')
-    fi
-done
+bash "$root/scripts/bootstrap.sh"
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" --target corvane -j "$jobs"
+cd "$root"
+"$build/tools/corvane" demo

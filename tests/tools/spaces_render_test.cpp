@@ -208,7 +208,7 @@ TEST(RenderCommand, ARefusedRenderLeavesAnExistingFileAsItWas) {
 
 TEST(Help, EverySubcommandExplainsItself) {
     ScratchFolder scratch;
-    for (const char* command : {"spaces", "render", "analyse"}) {
+    for (const char* command : {"spaces", "render", "process", "analyse", "demo"}) {
         const auto run = runTool({command, "--help"}, scratch.folder());
         EXPECT_EQ(run.exitCode, 0) << command;
         EXPECT_THAT(run.output, HasSubstr(std::string("Usage: corvane ") + command)) << command;

@@ -72,4 +72,30 @@ ReadBack readBack(const juce::File& file) {
     return result;
 }
 
+void writeAudio(const juce::File& file, const juce::AudioBuffer<float>& samples, double sampleRate,
+                int bitsPerSample) {
+    auto* format = audioFormats().findFormatForFileExtension(file.getFileExtension());
+    ASSERT_NE(format, nullptr);
+    file.deleteFile();
+    auto stream = std::make_unique<juce::FileOutputStream>(file);
+    std::unique_ptr<juce::AudioFormatWriter> writer(format->createWriterFor(
+        stream.get(), sampleRate, static_cast<unsigned>(samples.getNumChannels()), bitsPerSample, {}, 0));
+    ASSERT_NE(writer, nullptr);
+    stream.release();
+    ASSERT_TRUE(writer->writeFromAudioSampleBuffer(samples, 0, samples.getNumSamples()));
+}
+
+juce::AudioBuffer<float> bursts(int channels, double sampleRate, double seconds) {
+    juce::AudioBuffer<float> samples(channels, static_cast<int>(seconds * sampleRate));
+    juce::Random random(42);
+    for (int channel = 0; channel < channels; ++channel)
+        for (int i = 0; i < samples.getNumSamples(); ++i) {
+            const double sinceBurst = std::fmod(i / sampleRate, 0.5);
+            samples.setSample(
+                channel, i,
+                static_cast<float>(0.5 * std::exp(-sinceBurst * 40.0) * (random.nextDouble() * 2.0 - 1.0)));
+        }
+    return samples;
+}
+
 }  // namespace corvane::cli

@@ -43,4 +43,11 @@ struct ReadBack {
 };
 ReadBack readBack(const juce::File& file);
 
+/// Writes a buffer in the format its file name's extension names.
+void writeAudio(const juce::File& file, const juce::AudioBuffer<float>& samples, double sampleRate,
+                int bitsPerSample);
+
+/// Short decaying bursts, one every half second, on every channel.
+juce::AudioBuffer<float> bursts(int channels, double sampleRate, double seconds);
+
 }  // namespace corvane::cli

@@ -6,14 +6,6 @@
 
 namespace corvane::cli {
 
-namespace {
-
-std::string quoted(const juce::File& file) {
-    return "'" + file.getFullPathName().toStdString() + "'";
-}
-
-}  // namespace
-
 juce::AudioFormatManager& audioFormats() {
     static juce::AudioFormatManager formats;
     static const bool registered = [] {
@@ -28,21 +20,21 @@ juce::AudioFormatManager& audioFormats() {
 
 AudioInput openAudioInput(const juce::File& file) {
     if (!file.exists())
-        throw InputError(quoted(file) + " does not exist");
+        throw InputError(quotedPath(file) + " does not exist");
     if (file.isDirectory())
-        throw InputError(quoted(file) + " is a folder, not an audio file");
+        throw InputError(quotedPath(file) + " is a folder, not an audio file");
     if (!file.hasReadAccess())
-        throw InputError(quoted(file) + " cannot be read");
+        throw InputError(quotedPath(file) + " cannot be read");
 
     AudioInput input;
     input.reader.reset(audioFormats().createReaderFor(file));
     if (input.reader == nullptr)
-        throw InputError(quoted(file) + " is not a WAV, AIFF or FLAC file that can be read");
+        throw InputError(quotedPath(file) + " is not a WAV, AIFF or FLAC file that can be read");
     for (auto* format : audioFormats())
         if (format->getFormatName() == input.reader->getFormatName())
             input.format = format;
     if (input.reader->numChannels == 0 || input.reader->sampleRate <= 0.0)
-        throw InputError(quoted(file) + " holds no audio");
+        throw InputError(quotedPath(file) + " holds no audio");
     return input;
 }
 
@@ -50,12 +42,12 @@ AudioFileContents readAudioFile(const juce::File& file) {
     const auto input = openAudioInput(file);
     const auto length = input.reader->lengthInSamples;
     if (length > std::numeric_limits<int>::max())
-        throw InputError(quoted(file) + " is too long to read at once");
+        throw InputError(quotedPath(file) + " is too long to read at once");
     AudioFileContents contents;
     contents.sampleRate = input.reader->sampleRate;
     contents.samples.setSize(static_cast<int>(input.reader->numChannels), static_cast<int>(length));
     if (!input.reader->read(&contents.samples, 0, static_cast<int>(length), 0, true, true))
-        throw InputError("the audio of " + quoted(file) + " cannot be read");
+        throw InputError("the audio of " + quotedPath(file) + " cannot be read");
     return contents;
 }
 
@@ -67,27 +59,27 @@ AudioOutput::AudioOutput(const juce::File& targetFile, juce::AudioFormat& format
 
     auto stream = std::make_unique<juce::FileOutputStream>(temporary.getFile());
     if (!stream->openedOk())
-        throw InputError("cannot write in the folder of " + quoted(target) + ": " +
+        throw InputError("cannot write in the folder of " + quotedPath(target) + ": " +
                          stream->getStatus().getErrorMessage().toStdString());
     writer.reset(
         format.createWriterFor(stream.get(), sampleRate, static_cast<unsigned>(channels), bits, {}, 0));
     if (writer == nullptr)
-        throw InputError("cannot write " + quoted(target) + " as " + format.getFormatName().toStdString() +
-                         " with " + std::to_string(channels) + " channels at " + formatNumber(sampleRate) +
-                         " Hz");
+        throw InputError("cannot write " + quotedPath(target) + " as " +
+                         format.getFormatName().toStdString() + " with " + std::to_string(channels) +
+                         " channels at " + formatNumber(sampleRate) + " Hz");
     stream.release();  // the writer owns it now
 }
 
 void AudioOutput::write(const juce::AudioBuffer<float>& block, int numSamples) {
     if (!writer->writeFromAudioSampleBuffer(block, 0, numSamples))
-        throw InputError("writing " + quoted(target) + " failed (is the disk full?)");
+        throw InputError("writing " + quotedPath(target) + " failed (is the disk full?)");
 }
 
 void AudioOutput::commit() {
-    const bool flushed = writer->flush();
+    // The writer completes the file's headers as it closes.
     writer.reset();
-    if (!flushed || !temporary.overwriteTargetFileWithTemporary())
-        throw InputError("cannot replace " + quoted(target));
+    if (!temporary.overwriteTargetFileWithTemporary())
+        throw InputError("cannot replace " + quotedPath(target));
 }
 
 void writeFloatWav(const juce::File& target, const juce::AudioBuffer<float>& samples, double sampleRate) {
@@ -120,6 +112,13 @@ ImpulseResponse toImpulseResponse(const juce::AudioBuffer<float>& samples, doubl
     return response;
 }
 
+std::string quotedPath(const juce::File& file) {
+    std::string text(1, '\'');
+    text.append(file.getFullPathName().toStdString());
+    text.push_back('\'');
+    return text;
+}
+
 juce::File fileFromArgument(const std::string& path) {
     if (path.empty())
         throw UsageError("an empty file name was given");
@@ -128,22 +127,23 @@ juce::File fileFromArgument(const std::string& path) {
 
 void checkOutputPath(const juce::File& output, const juce::File* input) {
     if (output.isDirectory())
-        throw InputError(quoted(output) + " is a folder; give a file name");
+        throw InputError(quotedPath(output) + " is a folder; give a file name");
     if (!output.getParentDirectory().isDirectory())
-        throw InputError("the folder of " + quoted(output) + " does not exist");
+        throw InputError("the folder of " + quotedPath(output) + " does not exist");
     if (input != nullptr && output.exists()) {
         std::error_code error;
         const bool same = std::filesystem::equivalent(input->getFullPathName().toStdString(),
                                                       output.getFullPathName().toStdString(), error);
         if (same && !error)
-            throw InputError("the output " + quoted(output) + " is the input itself; choose another name");
+            throw InputError("the output " + quotedPath(output) +
+                             " is the input itself; choose another name");
     }
 }
 
 void writeTextFile(const juce::File& target, const juce::String& text) {
     juce::TemporaryFile temporary(target, juce::TemporaryFile::useHiddenFile);
     if (!temporary.getFile().replaceWithText(text) || !temporary.overwriteTargetFileWithTemporary())
-        throw InputError("cannot write " + quoted(target));
+        throw InputError("cannot write " + quotedPath(target));
 }
 
 }  // namespace corvane::cli

@@ -57,6 +57,9 @@ juce::AudioBuffer<float> toAudioBuffer(const ImpulseResponse& response);
 /// Audio as a response record, for the analysis.
 ImpulseResponse toImpulseResponse(const juce::AudioBuffer<float>& samples, double sampleRate);
 
+/// A file's full path in quotes, for messages.
+std::string quotedPath(const juce::File& file);
+
 /// A path from the command line, relative to the working directory.
 juce::File fileFromArgument(const std::string& path);
 

@@ -10,6 +10,8 @@ namespace corvane::cli {
 // or InputError.
 int runSpaces(std::span<const std::string> arguments);
 int runRender(std::span<const std::string> arguments);
+int runProcess(std::span<const std::string> arguments);
 int runAnalyse(std::span<const std::string> arguments);
+int runDemo(std::span<const std::string> arguments);
 
 }  // namespace corvane::cli

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tools/corvane/audio_files.h"
 #include "tools/corvane/command_line.h"
 
 namespace corvane::cli {
@@ -154,7 +155,7 @@ void writePng(const juce::File& target, const juce::Image& image) {
         }
     }
     if (!written || !temporary.overwriteTargetFileWithTemporary())
-        throw InputError("cannot write '" + target.getFullPathName().toStdString() + "'");
+        throw InputError("cannot write " + quotedPath(target));
 }
 
 }  // namespace corvane::cli

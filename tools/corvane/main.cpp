@@ -18,7 +18,10 @@ processor as the plug-in.
 Commands:
   spaces    list the 190 spaces by category, with their room information
   render    write the impulse response of one space, or of all, as WAV
+  process   run an audio file through the reverb, tail included
   analyse   measure decay times, clarity and definition of a response
+  demo      hear the product: a built-in dry signal in three spaces,
+            written to corvane-demo/
 
 'corvane COMMAND --help' explains each one.
 Exit status: 0 done, 1 bad input, 2 bad usage.
@@ -30,10 +33,9 @@ struct Command {
 };
 
 constexpr Command kCommands[] = {
-    {"spaces", corvane::cli::runSpaces},
-    {"render", corvane::cli::runRender},
-    {"analyse", corvane::cli::runAnalyse},
-    {"analyze", corvane::cli::runAnalyse},
+    {"spaces", corvane::cli::runSpaces},   {"render", corvane::cli::runRender},
+    {"process", corvane::cli::runProcess}, {"analyse", corvane::cli::runAnalyse},
+    {"analyze", corvane::cli::runAnalyse}, {"demo", corvane::cli::runDemo},
 };
 
 }  // namespace

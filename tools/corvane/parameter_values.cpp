@@ -90,17 +90,22 @@ std::string describeParameters(juce::AudioProcessorValueTreeState& parameters) {
         if (dynamic_cast<juce::AudioParameterBool*>(parameter) != nullptr) {
             accepted = "on or off";
         } else if (auto* choice = dynamic_cast<juce::AudioParameterChoice*>(parameter)) {
-            accepted = "0 to " + std::to_string(choice->choices.size() - 1);
-            if (choice->choices.size() <= 4)
-                accepted += ": " + choice->choices.joinIntoString(", ").toStdString();
+            if (choice->choices.size() <= 4) {
+                for (int i = 0; i < choice->choices.size(); ++i)
+                    accepted +=
+                        (i == 0 ? "" : "; ") + std::to_string(i) + " = " + choice->choices[i].toStdString();
+            } else {
+                accepted = "0 to " + std::to_string(choice->choices.size() - 1);
+            }
         } else {
             const auto& range = parameter->getNormalisableRange();
             accepted = formatNumber(range.start) + " to " + formatNumber(range.end);
         }
         const std::string id = parameter->paramID.toStdString();
         lines += "  " + id + std::string(id.size() < 20 ? 20 - id.size() : 1, ' ') +
-                 parameter->getName(64).toStdString() + ", " + accepted + " (default " +
-                 formatNumber(parameter->convertFrom0to1(parameter->getDefaultValue())) + ")\n";
+                 parameter->getName(64).toStdString() + ", " + accepted + "; default " +
+                 formatNumber(parameter->convertFrom0to1(parameter->getDefaultValue())) + ", \"" +
+                 parameter->getText(parameter->getDefaultValue(), 1024).toStdString() + "\"\n";
     }
     return lines;
 }

@@ -93,9 +93,9 @@ void writeResponse(const RenderRequest& request, const juce::File& target) {
 
 void renderAll(CorvaneProcessor& processor, const juce::File& folder, double sampleRate, bool stage) {
     if (folder.existsAsFile())
-        throw InputError("'" + folder.getFullPathName().toStdString() + "' is a file, not a folder");
+        throw InputError(quotedPath(folder) + " is a file, not a folder");
     if (!folder.isDirectory() && !folder.createDirectory())
-        throw InputError("cannot make the folder '" + folder.getFullPathName().toStdString() + "'");
+        throw InputError("cannot make the folder " + quotedPath(folder));
 
     std::vector<RenderRequest> requests;
     for (int space = 0; space < kSpaceCount; ++space)

@@ -74,22 +74,26 @@ std::vector<std::string> closestSpaceNames(std::string_view text, std::size_t co
     return names;
 }
 
-std::string spaceFileStem(int space) {
-    char number[8];
-    std::snprintf(number, sizeof number, "%03d", space);
-    std::string stem = number;
-    bool gap = true;
+std::string spaceSlug(int space) {
+    std::string slug;
+    bool gap = false;
     for (unsigned char c : spaceRow(space).name) {
         if (std::isalnum(c)) {
-            if (gap)
-                stem += '-';
-            stem += static_cast<char>(std::tolower(c));
+            if (gap && !slug.empty())
+                slug += '-';
+            slug += static_cast<char>(std::tolower(c));
             gap = false;
         } else {
             gap = true;
         }
     }
-    return stem;
+    return slug;
+}
+
+std::string spaceFileStem(int space) {
+    char number[8];
+    std::snprintf(number, sizeof number, "%03d-", space);
+    return number + spaceSlug(space);
 }
 
 }  // namespace corvane::cli

@@ -15,7 +15,10 @@ int findSpace(std::string_view text);
 /// contain it, then by edit distance.
 std::vector<std::string> closestSpaceNames(std::string_view text, std::size_t count);
 
-/// A space name as a file name: "035-concert-hall".
+/// A space name as a file name: "concert-hall".
+std::string spaceSlug(int space);
+
+/// A space's index and name as a file name: "035-concert-hall".
 std::string spaceFileStem(int space);
 
 }  // namespace corvane::cli

@@ -1,0 +1,47 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <juce_graphics/juce_graphics.h>
+
+#include "tools/tool_runner.h"
+
+namespace corvane::cli {
+namespace {
+
+using ::testing::HasSubstr;
+
+TEST(DemoCommand, WritesTheDrySignalThreeSpacesAndTheirAnalysesIntoItsFolder) {
+    ScratchFolder scratch;
+    const auto run = runTool({"demo"}, scratch.folder());
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+
+    const auto folder = scratch.file("corvane-demo");
+    const auto dry = readBack(folder.getChildFile("dry.wav"));
+    EXPECT_EQ(dry.sampleRate, 48000.0);
+    EXPECT_EQ(dry.samples.getNumChannels(), 2);
+    EXPECT_NEAR(dry.samples.getMagnitude(0, dry.samples.getNumSamples()), 0.708f, 0.001f);
+
+    for (const char* space : {"bedroom", "concert-hall", "cathedral"}) {
+        SCOPED_TRACE(space);
+        const auto file = [&](const char* suffix) {
+            return folder.getChildFile(juce::String(space) + suffix);
+        };
+        const auto wet = readBack(file(".wav"));
+        EXPECT_EQ(wet.samples.getNumChannels(), 2);
+        EXPECT_GT(wet.samples.getNumSamples(), dry.samples.getNumSamples());
+        EXPECT_GT(wet.samples.getRMSLevel(0, 0, wet.samples.getNumSamples()), 0.001f);
+        EXPECT_EQ(readBack(file("-response.wav")).samples.getNumChannels(), 6);
+        EXPECT_THAT(file("-analysis.txt").loadFileAsString().toStdString(),
+                    HasSubstr("Band (Hz)  Decay (s)  Measured as  EDT (s)  C80 (dB)  D50 (%)"));
+        EXPECT_TRUE(juce::ImageFileFormat::loadFrom(file("-decay.png")).isValid());
+        EXPECT_THAT(run.output, HasSubstr(std::string(space) + "-analysis.txt"));
+    }
+    // A longer room rings longer.
+    EXPECT_GT(readBack(folder.getChildFile("cathedral.wav")).samples.getNumSamples(),
+              readBack(folder.getChildFile("bedroom.wav")).samples.getNumSamples() + 48000 * 5);
+    EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories, "*"), 13);
+    EXPECT_THAT(run.output, HasSubstr("Wrote into " + folder.getFullPathName().toStdString()));
+}
+
+}  // namespace
+}  // namespace corvane::cli
