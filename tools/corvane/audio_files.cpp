@@ -1,5 +1,7 @@
 #include "tools/corvane/audio_files.h"
 
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "tools/corvane/command_line.h"
@@ -51,9 +53,16 @@ AudioFileContents readAudioFile(const juce::File& file) {
     return contents;
 }
 
+juce::File partialFileFor(const juce::File& target) {
+    const auto partial =
+        target.getSiblingFile("." + target.getFileName() + "." + juce::String(getpid()) + ".partial");
+    partial.deleteFile();
+    return partial;
+}
+
 AudioOutput::AudioOutput(const juce::File& targetFile, juce::AudioFormat& format, double sampleRate,
                          int channels, int bitsPerSample)
-    : target(targetFile), temporary(targetFile, juce::TemporaryFile::useHiddenFile) {
+    : target(targetFile), temporary(targetFile, partialFileFor(targetFile)) {
     const auto depths = format.getPossibleBitDepths();
     const int bits = depths.contains(bitsPerSample) ? bitsPerSample : depths.getLast();
 
@@ -141,7 +150,7 @@ void checkOutputPath(const juce::File& output, const juce::File* input) {
 }
 
 void writeTextFile(const juce::File& target, const juce::String& text) {
-    juce::TemporaryFile temporary(target, juce::TemporaryFile::useHiddenFile);
+    juce::TemporaryFile temporary(target, partialFileFor(target));
     if (!temporary.getFile().replaceWithText(text) || !temporary.overwriteTargetFileWithTemporary())
         throw InputError("cannot write " + quotedPath(target));
 }

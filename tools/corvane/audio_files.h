@@ -28,6 +28,12 @@ struct AudioFileContents {
 };
 AudioFileContents readAudioFile(const juce::File& file);
 
+/// A hidden file next to the target to write it in, unique to this process,
+/// emptied of anything a stopped run left behind. Named here rather than by
+/// the framework's shared random numbers, so that several threads may each
+/// write their own target.
+juce::File partialFileFor(const juce::File& target);
+
 /// A writer on a temporary file next to the target; the target is replaced
 /// only by commit(), after every sample is written, so that a failed run
 /// leaves the target as it was and no partial file behind.

@@ -143,7 +143,7 @@ juce::Image drawDecayCurves(const ResponseAnalysis& analysis, const juce::String
 }
 
 void writePng(const juce::File& target, const juce::Image& image) {
-    juce::TemporaryFile temporary(target, juce::TemporaryFile::useHiddenFile);
+    juce::TemporaryFile temporary(target, partialFileFor(target));
     bool written = false;
     {
         juce::FileOutputStream stream(temporary.getFile());
