@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+#include "catalogue/spaces.h"
+#include "parameters/ids.h"
+#include "plugin/processor_probe.h"
+
+namespace corvane {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr double rate = 48000.0;
+constexpr int blockSize = 512;
+
+void set(CorvaneProcessor& processor, const char* id, float value) {
+    auto* parameter = processor.getParameterState().getParameter(id);
+    parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+}
+
+/// Both outputs for a click on the left input, over the given number of blocks.
+std::vector<float> leftClick(CorvaneProcessor& processor, int blocks) {
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> buffer(2, blockSize);
+    std::vector<float> out;
+    for (int block = 0; block < blocks; ++block) {
+        buffer.clear();
+        if (block == 0)
+            buffer.setSample(0, 0, 1.0f);
+        processor.processBlock(buffer, midi);
+        for (int c = 0; c < 2; ++c)
+            out.insert(out.end(), buffer.getReadPointer(c), buffer.getReadPointer(c) + blockSize);
+    }
+    return out;
+}
+
+/// Largest difference between two outputs, relative to the first one's peak.
+float relativeDifference(const std::vector<float>& heard, const std::vector<float>& expected) {
+    float peak = 0.0f, difference = 0.0f;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        peak = std::max(peak, std::abs(expected[i]));
+        difference = std::max(difference, std::abs(heard[i] - expected[i]));
+    }
+    return peak > 0.0f ? difference / peak : 1.0f;
+}
+
+/// The requests the idle render thread pre-renders around a request.
+std::vector<RenderRequest> neighboursOf(const RenderRequest& request) {
+    std::vector<RenderRequest> neighbours;
+    const long step = std::lround(request.distance * 32.0f);
+    for (int offset : {1, -1, 2, -2, 3, -3}) {
+        auto space = request;
+        space.spaceIndex += offset;
+        if (isValidSpaceIndex(space.spaceIndex))
+            neighbours.push_back(space);
+        auto distance = request;
+        distance.distance = static_cast<float>(step + offset) * 0.03125f;
+        if (step + offset >= 0 && step + offset <= 32)
+            neighbours.push_back(distance);
+    }
+    return neighbours;
+}
+
+bool contains(const std::vector<RenderRequest>& requests, const RenderRequest& request) {
+    return std::any_of(requests.begin(), requests.end(), [&](const auto& r) { return r == request; });
+}
+
+// A host's automation burst: a hundred changes of the render inputs, one per
+// block, while the render thread renders what it picks up. The newest request
+// always wins; once it is heard, only its neighbours are rendered.
+TEST(RenderThread, BurstOfChangesEndsWithTheLastOneLoadedHeardAndNothingElse) {
+    CorvaneProcessor processor;
+    ProcessorProbe probe{processor};
+    juce::MidiBuffer midi;
+    processor.prepareToPlay(rate, blockSize);
+
+    juce::Random random(2024);
+    juce::AudioBuffer<float> silence(2, blockSize);
+    for (int change = 0; change < 99; ++change) {
+        switch (random.nextInt(6)) {
+            case 0:
+                set(processor, ids::scene, static_cast<float>(random.nextInt(26)));
+                break;
+            case 1:
+                set(processor, ids::distance, random.nextFloat());
+                break;
+            case 2:
+                set(processor, ids::size, 0.5f + 0.5f * random.nextFloat());
+                break;
+            case 3:
+                set(processor, ids::decay, 0.3f + 0.7f * random.nextFloat());
+                break;
+            case 4:
+                set(processor, ids::facing, random.nextFloat() * 360.0f - 180.0f);
+                break;
+            default:
+                set(processor, ids::stagewidth, random.nextFloat() * 120.0f);
+                break;
+        }
+        silence.clear();
+        processor.processBlock(silence, midi);
+        std::this_thread::sleep_for(1ms);
+    }
+    // The hundredth change moves to a space none of the others chose.
+    set(processor, ids::scene, 27.0f);
+    silence.clear();
+    processor.processBlock(silence, midi);
+    const auto last = processor.makeRenderRequest();
+
+    // What a processor prepared with the final settings plays.
+    CorvaneProcessor reference;
+    juce::MemoryBlock state;
+    processor.getStateInformation(state);
+    reference.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+    reference.prepareToPlay(rate, blockSize);
+    const auto expected = leftClick(reference, 8);
+
+    // Silence in real time until the last settings are heard.
+    bool heard = false;
+    const auto deadline = std::chrono::steady_clock::now() + 120s;
+    while (!heard && std::chrono::steady_clock::now() < deadline) {
+        silence.clear();
+        processor.processBlock(silence, midi);
+        std::this_thread::sleep_for(2ms);
+        const bool steady = !probe.renderRequested() && !probe.newIrReady() && !probe.switching() &&
+                            probe.currentIrLength() == probe.expectedIrLength();
+        heard = steady && relativeDifference(leftClick(processor, 8), expected) < 1e-3f;
+    }
+    ASSERT_TRUE(heard);
+    const int heardSet = probe.currentSet();
+
+    // The idle pre-renders run their course; the render thread is stopped to
+    // look at its cache, and started again until every neighbour is there.
+    const auto neighbours = neighboursOf(last);
+    bool allNeighbours = false;
+    while (!allNeighbours && std::chrono::steady_clock::now() < deadline) {
+        for (int block = 0; block < 50; ++block) {
+            silence.clear();
+            processor.processBlock(silence, midi);
+            std::this_thread::sleep_for(2ms);
+            ASSERT_FALSE(probe.newIrReady());
+            ASSERT_FALSE(probe.switching());
+        }
+        probe.stopRenderThread();
+        std::vector<RenderRequest> cached;
+        for (const auto& entry : probe.cache())
+            cached.push_back(entry.request);
+        allNeighbours = std::all_of(neighbours.begin(), neighbours.end(),
+                                    [&](const auto& neighbour) { return contains(cached, neighbour); });
+        if (!allNeighbours)
+            probe.startRenderThread();
+    }
+    ASSERT_TRUE(allNeighbours);
+
+    EXPECT_EQ(probe.currentSet(), heardSet);
+    EXPECT_TRUE(probe.loadedRequest() == last);
+    EXPECT_TRUE(probe.lastRenderedRequest() == last);
+    const auto& cache = probe.cache();
+    const auto lastEntry =
+        std::find_if(cache.rbegin(), cache.rend(), [&](const auto& entry) { return entry.request == last; });
+    ASSERT_NE(lastEntry, cache.rend());
+    for (auto entry = cache.rbegin(); entry != lastEntry; ++entry)
+        EXPECT_TRUE(contains(neighbours, entry->request))
+            << "rendered after the last request: space " << entry->request.spaceIndex << ", distance "
+            << entry->request.distance;
+    // The render thread takes up the newest request, not every one of them.
+    EXPECT_LT(cache.size(), 40u);
+}
+
+}  // namespace
+}  // namespace corvane
