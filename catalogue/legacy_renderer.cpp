@@ -21,7 +21,7 @@ RenderedResponse renderImpulseResponseLegacy(const RoomModel& room, const Positi
                                              const Position& listenerFractions, std::int32_t rigMode,
                                              double facing, double sampleRate, double sourceAim,
                                              double spaceDirectivity, double fixedLength, std::int32_t seed,
-                                             double decayScale) {
+                                             double decayScale, const RenderStop& stop) {
     // The legacy model places source and listener as given, has no tuning
     // controls, no second slope, no early extension, no early/late balance, a
     // fixed head and no modal low end.
@@ -45,7 +45,7 @@ RenderedResponse renderImpulseResponseLegacy(const RoomModel& room, const Positi
         responseSampleCount(sampleRate, fixedLength,
                             automaticLength(setup.decayTimes, 0.0, 1.0, setup.tailStart, setup.earlyEnd));
     setup.seed = static_cast<std::uint32_t>(seed);
-    return renderStages(room, setup);
+    return renderStages(room, setup, stop);
 }
 
 }  // namespace corvane

@@ -18,30 +18,32 @@ namespace {
 /// The current model's render of a row, before finishing.
 RenderedResponse renderRow(const SpaceRow& row, double distance, double size, double decay, double facing,
                            std::int32_t rigMode, double sampleRate, std::int32_t seed,
-                           const RenderTuning& tuning) {
+                           const RenderTuning& tuning, const RenderStop& stop) {
     const RoomModel room = buildRoomModel(row, size);
     return renderImpulseResponse(room, sourceFractions(row, room), placeListener(row, room, distance),
                                  rigMode, facing, sampleRate, row.sourceAim, row.sourceDirectivity, 0.0, seed,
-                                 decay, row.secondSlopeWeight, row.secondSlopeRatio, tuning);
+                                 decay, row.secondSlopeWeight, row.secondSlopeRatio, tuning, stop);
 }
 
 }  // namespace
 
 ImpulseResponse renderSpace(std::int32_t spaceIndex, double distance, double size, double decay,
                             double facing, std::int32_t rigMode, double sampleRate, std::int32_t seed,
-                            const RenderTuning& tuning) {
+                            const RenderTuning& tuning, const RenderStop& stop) {
     if (!isValidSpaceIndex(spaceIndex)) {
         return {};
     }
     const SpaceRow& row = spaceRow(spaceIndex);
-    return finishImpulseResponse(
-        renderRow(row, distance, size, decay, facing, rigMode, sampleRate, seed, tuning), row, sampleRate,
-        Voicing::Off);
+    auto rendered = renderRow(row, distance, size, decay, facing, rigMode, sampleRate, seed, tuning, stop);
+    if (rendered.channels.empty()) {
+        return {};
+    }
+    return finishImpulseResponse(std::move(rendered), row, sampleRate, Voicing::Off);
 }
 
 ImpulseResponse renderStageSources(std::int32_t spaceIndex, double distance, double size, double decay,
                                    double facing, std::int32_t rigMode, double sampleRate, double stageWidth,
-                                   const RenderTuning& tuning) {
+                                   const RenderTuning& tuning, const RenderStop& stop) {
     if (!isValidSpaceIndex(spaceIndex)) {
         return {};
     }
@@ -52,23 +54,33 @@ ImpulseResponse renderStageSources(std::int32_t spaceIndex, double distance, dou
     RenderTuning left = tuning;
     left.stageAzimuth = -halfWidth;
     auto rightSource =
-        renderRow(row, distance, size, decay, facing, rigMode, sampleRate, kStageSourceSeed, right);
-    auto leftSource = renderRow(row, distance, size, decay, facing, rigMode, sampleRate, kRenderSeed, left);
+        renderRow(row, distance, size, decay, facing, rigMode, sampleRate, kStageSourceSeed, right, stop);
+    if (rightSource.channels.empty()) {
+        return {};
+    }
+    auto leftSource =
+        renderRow(row, distance, size, decay, facing, rigMode, sampleRate, kRenderSeed, left, stop);
+    if (leftSource.channels.empty()) {
+        return {};
+    }
     return combineStageRenders(std::move(leftSource), std::move(rightSource), sampleRate);
 }
 
 ImpulseResponse renderSpaceLegacy(std::int32_t spaceIndex, double distance, double size, double decay,
-                                  double facing, std::int32_t rigMode, double sampleRate, std::int32_t seed) {
+                                  double facing, std::int32_t rigMode, double sampleRate, std::int32_t seed,
+                                  const RenderStop& stop) {
     if (!isValidSpaceIndex(spaceIndex)) {
         return {};
     }
     const SpaceRow& row = legacySpaceRow(spaceIndex);
     const RoomModel room = buildRoomModel(row, size);
-    return finishImpulseResponse(
-        renderImpulseResponseLegacy(room, sourceFractions(row, room), placeListener(row, room, distance),
-                                    rigMode, facing, sampleRate, row.sourceAim, row.sourceDirectivity, 0.0,
-                                    seed, decay),
-        row, sampleRate, Voicing::On);
+    auto rendered = renderImpulseResponseLegacy(
+        room, sourceFractions(row, room), placeListener(row, room, distance), rigMode, facing, sampleRate,
+        row.sourceAim, row.sourceDirectivity, 0.0, seed, decay, stop);
+    if (rendered.channels.empty()) {
+        return {};
+    }
+    return finishImpulseResponse(std::move(rendered), row, sampleRate, Voicing::On);
 }
 
 }  // namespace corvane

@@ -20,7 +20,12 @@ CorvaneProcessor::CorvaneProcessor()
                  createParameterLayout({spaceIndexCell, roomSizeCell, decayCell, tempoCell})) {}
 
 CorvaneProcessor::~CorvaneProcessor() {
-    // Wake a waiting loop at once instead of letting it sit out its wait.
+    stopRenderThread();
+}
+
+void CorvaneProcessor::stopRenderThread() {
+    // Wake a waiting loop at once instead of letting it sit out its wait; a
+    // render in progress sees the exit too and is abandoned.
     signalThreadShouldExit();
     renderEvent.signal();
     stopThread(threadStopTimeoutMs);
@@ -31,7 +36,7 @@ const juce::String CorvaneProcessor::getName() const {
 }
 
 void CorvaneProcessor::prepareToPlay(double sampleRate, int maximumBlockSize) {
-    stopThread(threadStopTimeoutMs);
+    stopRenderThread();
 
     currentSampleRate = sampleRate;
     currentBlockSize = maximumBlockSize;
@@ -92,7 +97,7 @@ void CorvaneProcessor::prepareToPlay(double sampleRate, int maximumBlockSize) {
         std::max(4, static_cast<int>(std::ceil(2.0 * sampleRate / std::max(maximumBlockSize, 1))));
 
     const auto request = makeRenderRequest();
-    installResponse(renderResponse(request), false);
+    installResponse(*renderResponse(request, [] { return false; }), false);
     waitForLoad();
     lastRenderedRequest = request;
     lastRequestedRequest = request;
@@ -101,7 +106,7 @@ void CorvaneProcessor::prepareToPlay(double sampleRate, int maximumBlockSize) {
 }
 
 void CorvaneProcessor::releaseResources() {
-    stopThread(threadStopTimeoutMs);
+    stopRenderThread();
     for (int set = 0; set < 2; ++set) {
         mainEngines[set].reset();
         leftSourceEngines[set].reset();

@@ -55,6 +55,8 @@ private:
     friend struct ProcessorProbe;
 
     void run() override;
+    /// Tells the render thread to exit, wakes it and waits for it.
+    void stopRenderThread();
 
     /// Sets a parameter to a plain value as if the user had set it.
     void setParameterValue(const char* id, float value);
@@ -66,7 +68,9 @@ private:
     using ExitCheck = std::function<bool()>;
     void serviceRenderRequest(const ExitCheck& toldToExit);
     RenderCacheEntry* findCachedResponse(const RenderRequest& request);
-    RenderCacheEntry& renderResponse(const RenderRequest& request);
+    /// The entry rendered for the request, or none when the thread was told
+    /// to exit before the render finished.
+    RenderCacheEntry* renderResponse(const RenderRequest& request, const ExitCheck& toldToExit);
     bool installResponse(const RenderCacheEntry& entry, bool fromRenderThread);
     void waitForLoad();
     void preRenderNeighbours(const ExitCheck& toldToExit);

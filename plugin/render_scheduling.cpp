@@ -40,10 +40,10 @@ void CorvaneProcessor::serviceRenderRequest(const ExitCheck& toldToExit) {
 
     auto* entry = findCachedResponse(request);
     if (entry == nullptr)
-        entry = &renderResponse(request);
+        entry = renderResponse(request, toldToExit);
 
     // A newer request wins: the finished entry stays cached, unloaded.
-    if (renderRequested.load() || toldToExit())
+    if (entry == nullptr || renderRequested.load() || toldToExit())
         return;
     if (installResponse(*entry, true))
         newIrReady = true;
@@ -58,7 +58,7 @@ void CorvaneProcessor::preRenderNeighbours(const ExitCheck& toldToExit) {
         auto neighbour = lastRenderedRequest;
         neighbour.spaceIndex += offset;
         if (isValidSpaceIndex(neighbour.spaceIndex) && findCachedResponse(neighbour) == nullptr)
-            renderResponse(neighbour);
+            renderResponse(neighbour, toldToExit);
     }
 
     const long step = std::lround(lastRenderedRequest.distance * 32.0f);
@@ -71,7 +71,7 @@ void CorvaneProcessor::preRenderNeighbours(const ExitCheck& toldToExit) {
         auto neighbour = lastRenderedRequest;
         neighbour.distance = static_cast<float>(position) * 0.03125f;
         if (findCachedResponse(neighbour) == nullptr)
-            renderResponse(neighbour);
+            renderResponse(neighbour, toldToExit);
     }
 }
 
@@ -84,13 +84,19 @@ RenderCacheEntry* CorvaneProcessor::findCachedResponse(const RenderRequest& requ
     return nullptr;
 }
 
-RenderCacheEntry& CorvaneProcessor::renderResponse(const RenderRequest& request) {
-    renderCache.push_back(makeCacheEntry(request, renderRequestedResponse(request), ++cacheClock));
+RenderCacheEntry* CorvaneProcessor::renderResponse(const RenderRequest& request,
+                                                   const ExitCheck& toldToExit) {
+    // A render takes seconds at most, but longer than the stop's time-out on a
+    // busy machine: it is abandoned rather than let the thread be killed.
+    auto response = renderRequestedResponse(request, toldToExit);
+    if (toldToExit())
+        return nullptr;
+    renderCache.push_back(makeCacheEntry(request, response, ++cacheClock));
     pruneCache(renderCache);
     for (auto& entry : renderCache)
         if (entry.request == request)
-            return entry;
-    return renderCache.back();
+            return &entry;
+    return &renderCache.back();
 }
 
 bool CorvaneProcessor::installResponse(const RenderCacheEntry& entry, bool fromRenderThread) {

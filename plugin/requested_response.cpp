@@ -13,12 +13,12 @@ std::int32_t rigModeOf(const RenderRequest& request) {
     return request.binaural ? 2 : 1;
 }
 
-ImpulseResponse renderSingle(const RenderRequest& request) {
+ImpulseResponse renderSingle(const RenderRequest& request, const RenderStop& stop) {
     if (request.modelVersion == 1)
         return renderSpaceLegacy(request.spaceIndex, request.distance, request.roomSize, request.decay,
-                                 request.facing, rigModeOf(request), request.sampleRate, kRenderSeed);
+                                 request.facing, rigModeOf(request), request.sampleRate, kRenderSeed, stop);
     return renderSpace(request.spaceIndex, request.distance, request.roomSize, request.decay, request.facing,
-                       rigModeOf(request), request.sampleRate, kRenderSeed, request.tuning);
+                       rigModeOf(request), request.sampleRate, kRenderSeed, request.tuning, stop);
 }
 
 /// The six channels of a two-source render: the centre pair, then the two
@@ -40,16 +40,18 @@ ImpulseResponse mergeCentreAndStage(ImpulseResponse centre, ImpulseResponse stag
 
 }  // namespace
 
-ImpulseResponse renderRequestedResponse(const RenderRequest& request) {
+ImpulseResponse renderRequestedResponse(const RenderRequest& request, const RenderStop& stop) {
     if (!request.twoSources)
-        return renderSingle(request);
+        return renderSingle(request, stop);
 
     ImpulseResponse centre;
-    std::thread worker([&request, &centre] { centre = renderSingle(request); });
+    std::thread worker([&request, &centre, &stop] { centre = renderSingle(request, stop); });
     auto stage = renderStageSources(request.spaceIndex, request.distance, request.roomSize, request.decay,
                                     request.facing, rigModeOf(request), request.sampleRate,
-                                    request.stageWidth, request.tuning);
+                                    request.stageWidth, request.tuning, stop);
     worker.join();
+    if (centre.channels.empty() || stage.channels.empty())
+        return {};
     return mergeCentreAndStage(std::move(centre), std::move(stage));
 }
 

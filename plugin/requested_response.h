@@ -2,6 +2,7 @@
 
 #include "plugin/render_request.h"
 #include "renderer/records.h"
+#include "renderer/render_stop.h"
 
 namespace corvane {
 
@@ -9,6 +10,7 @@ namespace corvane {
 /// two channels for one source; for two stage sources six channels (the centre
 /// pair, the left stage pair, the right stage pair), the centre source
 /// rendered on a worker thread while the calling thread renders the stage.
-ImpulseResponse renderRequestedResponse(const RenderRequest& request);
+/// A stopped render gives no channels.
+ImpulseResponse renderRequestedResponse(const RenderRequest& request, const RenderStop& stop = {});
 
 }  // namespace corvane

@@ -10,10 +10,12 @@ RenderedResponse renderImpulseResponse(const RoomModel& room, const Position& so
                                        double sampleRate, double sourceAim, double spaceDirectivity,
                                        double fixedLength, std::int32_t seed, double decayScale,
                                        double secondSlopeWeight, double secondSlopeRatio,
-                                       const RenderTuning& tuning) {
-    return renderStages(room, currentRenderSetup(room, sourceFractions, listenerFractions, rigMode, facing,
-                                                 sampleRate, sourceAim, spaceDirectivity, fixedLength, seed,
-                                                 decayScale, secondSlopeWeight, secondSlopeRatio, tuning));
+                                       const RenderTuning& tuning, const RenderStop& stop) {
+    return renderStages(room,
+                        currentRenderSetup(room, sourceFractions, listenerFractions, rigMode, facing,
+                                           sampleRate, sourceAim, spaceDirectivity, fixedLength, seed,
+                                           decayScale, secondSlopeWeight, secondSlopeRatio, tuning),
+                        stop);
 }
 
 }  // namespace corvane

@@ -5,6 +5,7 @@
 #include "catalogue/placement.h"
 #include "catalogue/room_model.h"
 #include "renderer/records.h"
+#include "renderer/render_stop.h"
 
 namespace corvane {
 
@@ -15,13 +16,12 @@ enum RigMode : std::int32_t {
 };
 
 /// Renders the impulse response of one source in one box room at one listener.
-/// A pure function of its inputs.
+/// A pure function of its inputs; a stopped render gives no channels.
 RenderedResponse renderImpulseResponse(const RoomModel& room, const Position& sourceFractions,
-                                       const Position& listenerFractions, std::int32_t rigMode,
-                                       double facing, double sampleRate, double sourceAim,
-                                       double spaceDirectivity, double fixedLength,
-                                       std::int32_t seed, double decayScale,
+                                       const Position& listenerFractions, std::int32_t rigMode, double facing,
+                                       double sampleRate, double sourceAim, double spaceDirectivity,
+                                       double fixedLength, std::int32_t seed, double decayScale,
                                        double secondSlopeWeight, double secondSlopeRatio,
-                                       const RenderTuning& tuning);
+                                       const RenderTuning& tuning, const RenderStop& stop = {});
 
 }  // namespace corvane

@@ -24,7 +24,7 @@ constexpr std::uint32_t kModalVariant = 400;
 /// With a modal low end the channels' spectra are held until all are in.
 std::vector<std::vector<double>> assembleChannels(const RoomModel& room, const RenderSetup& setup,
                                                   const BandBuffers& early, const ListenerRig& rig,
-                                                  double directArrival) {
+                                                  double directArrival, const RenderStop& stop) {
     const std::vector<BandValues> levels = bandLevels(
         early, levelWindow(setup.sampleCount, setup.sampleRate, setup.tailStart, setup.mixingTime));
     const TailDecay decay{setup.decayTimes, setup.secondSlopeWeight, setup.secondSlopeRatio,
@@ -36,6 +36,8 @@ std::vector<std::vector<double>> assembleChannels(const RoomModel& room, const R
     std::vector<std::vector<double>> channels;
     for (int c = 0; c < rig.channelCount; ++c) {
         for (int k = 0; k < kBandCount; ++k) {
+            if (renderStopped(stop))
+                return {};
             const auto band = static_cast<std::size_t>(k);
             writeBand(assembly.bandInput(), early, setup.earlyGain, c, k, decay,
                       setup.lateGain * levels[static_cast<std::size_t>(c)][band], coherence[band],
@@ -49,6 +51,8 @@ std::vector<std::vector<double>> assembleChannels(const RoomModel& room, const R
         }
     }
     if (crossover > 0.0) {
+        if (renderStopped(stop))
+            return {};
         const std::vector<RoomMode> modes =
             findRoomModes(room, setup.source, setup.listener, setup.decayTimes, 1.5 * crossover, kMostModes);
         const double lastSample = std::max(0.0, static_cast<double>(setup.sampleCount) - 1.0);
@@ -62,17 +66,21 @@ std::vector<std::vector<double>> assembleChannels(const RoomModel& room, const R
 
 }  // namespace
 
-RenderedResponse renderStages(const RoomModel& room, const RenderSetup& setup) {
+RenderedResponse renderStages(const RoomModel& room, const RenderSetup& setup, const RenderStop& stop) {
+    RenderedResponse response;
+    response.sampleRate = setup.sampleRate;
     const std::vector<AudibleImage> images =
         audibleImages(room, imageSources(room, setup.source, setup.listener, setup.earlyEnd, setup.seed));
+    if (renderStopped(stop))
+        return response;
     const ListenerRig rig = buildListenerRig(setup.rigMode, setup.listener, setup.facing, setup.headsize);
     BandBuffers early(rig.channelCount, setup.sampleCount);
     const std::array<double, 2> arrivals =
         renderEarlyReflections(images, rig, setup.directivity, setup.sampleRate, early);
 
-    RenderedResponse response;
-    response.channels = assembleChannels(room, setup, early, rig, arrivals[0]);
-    response.sampleRate = setup.sampleRate;
+    response.channels = assembleChannels(room, setup, early, rig, arrivals[0], stop);
+    if (renderStopped(stop))
+        response.channels.clear();
     response.directArrival = std::min(arrivals[0], arrivals[1]);
     return response;
 }

@@ -14,7 +14,7 @@ struct ProcessorProbe {
     const CorvaneProcessor::ExitCheck never = [] { return false; };
 
     bool renderThreadRunning() const { return processor.isThreadRunning(); }
-    void stopRenderThread() { processor.stopThread(4000); }
+    void stopRenderThread() { processor.stopRenderThread(); }
     void startRenderThread() { processor.startThread(juce::Thread::Priority::low); }
     /// One pass of the render loop for a pending request, on the calling
     /// thread, as a render thread that is not told to exit.

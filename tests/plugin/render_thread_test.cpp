@@ -9,6 +9,7 @@
 #include "catalogue/spaces.h"
 #include "parameters/ids.h"
 #include "plugin/processor_probe.h"
+#include "plugin/requested_response.h"
 
 namespace corvane {
 namespace {
@@ -170,6 +171,37 @@ TEST(RenderThread, BurstOfChangesEndsWithTheLastOneLoadedHeardAndNothingElse) {
             << entry->request.distance;
     // The render thread takes up the newest request, not every one of them.
     EXPECT_LT(cache.size(), 40u);
+}
+
+// Renders of the largest spaces take seconds, longer than the stop's time-out
+// on a busy machine: stopping the thread abandons the render instead of
+// waiting it out, and nothing half-made reaches the cache.
+TEST(RenderThread, StoppingDuringALongRenderAbandonsIt) {
+    CorvaneProcessor processor;
+    ProcessorProbe probe{processor};
+    juce::MidiBuffer midi;
+    processor.prepareToPlay(rate, blockSize);
+
+    set(processor, ids::scene, 22.0f);  // the echo chamber, at its longest
+    set(processor, ids::size, 4.0f);
+    set(processor, ids::decay, 2.0f);
+    const auto request = processor.makeRenderRequest();
+    auto start = std::chrono::steady_clock::now();
+    ASSERT_FALSE(renderRequestedResponse(request).channels.empty());
+    const auto wholeRender = std::chrono::steady_clock::now() - start;
+
+    juce::AudioBuffer<float> silence(2, blockSize);
+    silence.clear();
+    processor.processBlock(silence, midi);
+    ASSERT_TRUE(eventually([&] { return !probe.renderRequested(); }, 5s));
+    std::this_thread::sleep_for(wholeRender / 10);
+
+    start = std::chrono::steady_clock::now();
+    probe.stopRenderThread();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, wholeRender / 2);
+    EXPECT_FALSE(probe.renderThreadRunning());
+    for (const auto& entry : probe.cache())
+        EXPECT_FALSE(entry.request == request);
 }
 
 }  // namespace
