@@ -12,6 +12,7 @@ JUCE_DIR="$CACHE_ROOT/juce-$JUCE_VERSION"
 
 PACKAGES=(
     cmake pkg-config dpkg-dev xz-utils ccache
+    clang-16 libclang-rt-16-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     libfftw3-dev
     libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev
