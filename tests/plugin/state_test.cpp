@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <string>
 
 #include "parameters/ids.h"
 #include "plugin/processor.h"
@@ -46,6 +48,17 @@ juce::MemoryBlock savedAndEdited(CorvaneProcessor& processor,
     juce::MemoryBlock edited;
     juce::AudioProcessor::copyXmlToBinary(*xml, edited);
     return edited;
+}
+
+/// Text in the framework's binary XML wrapping, as it is, without parsing it.
+juce::MemoryBlock wrapped(const char* text) {
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out(block, false);
+    out.writeInt(0x21324356);  // the framework's mark of wrapped XML
+    out.writeInt(static_cast<int>(std::strlen(text)));
+    out.write(text, std::strlen(text) + 1);
+    out.flush();
+    return block;
 }
 
 void restore(CorvaneProcessor& processor, const juce::MemoryBlock& block) {
@@ -159,14 +172,34 @@ TEST(State, ForeignDataChangesNothing) {
             ->toString();
     const juce::MemoryBlock unwrapped(unwrappedXml.toRawUTF8(), unwrappedXml.getNumBytesAsUTF8());
     const juce::MemoryBlock truncated(valid.getData(), valid.getSize() / 2);
+    // The framework's parser never returns from a processing instruction inside an
+    // element, and reads past the end of text that is not UTF-8.
+    const auto processingInstruction = wrapped("<?xml version=\"1.0\"?><CORVANE><?x?>text</CORVANE>");
+    auto stateWithScene = [](const char* value) {
+        return wrapped(
+            (std::string("<?xml version=\"1.0\"?><CORVANE stateVersion=\"2\"><PARAM id=\"scene\" value=\"") +
+             value + "\"/></CORVANE>")
+                .c_str());
+    };
+    const auto invalidLead = stateWithScene(
+        "42\xff"
+        "abc");
+    const auto brokenSequence = stateWithScene(
+        "42\xd7"
+        "abc");
 
     const struct {
         const char* name;
         juce::MemoryBlock data;
     } cases[] = {
-        {"random bytes", randomBytes},        {"empty block", {}},
-        {"another root tag", otherRootBlock}, {"XML text without the binary wrapping", unwrapped},
+        {"random bytes", randomBytes},
+        {"empty block", {}},
+        {"another root tag", otherRootBlock},
+        {"XML text without the binary wrapping", unwrapped},
         {"a truncated state", truncated},
+        {"a processing instruction inside the tree", processingInstruction},
+        {"a byte that starts no UTF-8 character", invalidLead},
+        {"a UTF-8 character cut short", brokenSequence},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
