@@ -65,6 +65,7 @@ void CorvaneProcessor::prepareToPlay(double sampleRate, int maximumBlockSize) {
     deviceStage.prepare(sampleRate);
     lastDeviceIndex = -1;
 
+    wetStages.prepare(spec);
     dryWetMixer.prepare(spec);
     dryWetMixer.setMixingRule(juce::dsp::DryWetMixingRule::linear);
 
@@ -113,6 +114,7 @@ void CorvaneProcessor::releaseResources() {
         rightSourceEngines[set].reset();
     }
     dryWetMixer.reset();
+    wetStages.resetFilters();
     preDelayLine.reset();
 }
 

@@ -13,6 +13,7 @@
 #include "parameters/space_selection.h"
 #include "plugin/render_cache.h"
 #include "plugin/render_request.h"
+#include "plugin/wet_stages.h"
 #include "renderer/records.h"
 
 namespace corvane {
@@ -123,6 +124,7 @@ private:
     juce::SmoothedValue<float> outputGainSmoother{1.0f};
     juce::SmoothedValue<float> mixSmoother{1.0f};
     juce::SmoothedValue<float> preDelaySmoother{0.0f};
+    WetStages wetStages;
 
     std::vector<RenderCacheEntry> renderCache;
     int cacheClock = 0;

@@ -162,7 +162,23 @@ void CorvaneProcessor::processPiece(juce::AudioBuffer<float>& buffer) {
         convolveWithSet(nextSet.load(), nextWetBuffer, n);
     switchEngineSets(n);
 
+    WetStageSettings wetSettings;
+    wetSettings.characterDrive = request.modelVersion == 0 ? characterDrive(raw(ids::character), space) : 0.0;
+    wetSettings.freeze = raw(ids::freeze) > 0.5f;
+    wetSettings.tailModulation = raw(ids::tailmod);
+    wetSettings.tailModulationRate = raw(ids::tailmodrate);
+    wetSettings.lowCut = raw(ids::lowcut);
+    wetSettings.highCut = raw(ids::highcut);
+    wetSettings.width = raw(ids::width);
+    wetSettings.crossfeed = raw(ids::crossfeed);
+    wetSettings.duck = raw(ids::duck);
+    wetSettings.duckThreshold = raw(ids::duckthreshold);
+    wetSettings.duckRelease = raw(ids::duckrelease);
     auto wet = juce::dsp::AudioBlock<float>(wetBuffer).getSubBlock(0, static_cast<std::size_t>(n));
+    // The host buffer's input channels still hold the dry input here.
+    const juce::dsp::AudioBlock<const float> dryInput(
+        buffer.getArrayOfReadPointers(), static_cast<std::size_t>(numIns), static_cast<std::size_t>(n));
+    wetStages.process(wet, dryInput, wetSettings);
     dryWetMixer.mixWetSamples(wet);
 
     for (int channel = 0; channel < buffer.getNumChannels(); ++channel)

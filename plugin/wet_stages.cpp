@@ -31,7 +31,7 @@ void CharacterSaturation::process(const juce::dsp::AudioBlock<float>& block, dou
     for (size_t channel = 0; channel < 2; ++channel) {
         auto* samples = block.getChannelPointer(channel);
         for (size_t i = 0; i < block.getNumSamples(); ++i) {
-            const double x = samples[i];
+            const auto x = static_cast<double>(samples[i]);
             samples[i] = static_cast<float>((std::tanh((x + bias) / scale) - offset) * scale);
         }
     }
@@ -150,8 +150,6 @@ void CutFilters::prepare(const juce::dsp::ProcessSpec& spec) {
 void CutFilters::reset() noexcept {
     lowCutFilter.reset();
     highCutFilter.reset();
-    lowCutSmoother.setCurrentAndTargetValue(lowCutSmoother.getTargetValue());
-    highCutSmoother.setCurrentAndTargetValue(highCutSmoother.getTargetValue());
 }
 
 void CutFilters::process(const juce::dsp::AudioBlock<float>& block, float lowCutHz,
@@ -180,10 +178,6 @@ void CutFilters::process(const juce::dsp::AudioBlock<float>& block, float lowCut
 
 void Width::prepare(double sampleRate) noexcept {
     widthSmoother.reset(sampleRate, kSmootherRampSeconds);
-}
-
-void Width::reset() noexcept {
-    widthSmoother.setCurrentAndTargetValue(widthSmoother.getTargetValue());
 }
 
 void Width::process(const juce::dsp::AudioBlock<float>& block, float width) noexcept {
@@ -285,13 +279,8 @@ void WetStages::prepare(const juce::dsp::ProcessSpec& spec) {
     ducker.prepare(spec.sampleRate);
 }
 
-void WetStages::reset() noexcept {
-    freeze.reset();
-    tailModulation.reset();
+void WetStages::resetFilters() noexcept {
     cutFilters.reset();
-    width.reset();
-    crossfeed.reset();
-    ducker.reset();
 }
 
 void WetStages::process(const juce::dsp::AudioBlock<float>& wet,

@@ -82,7 +82,7 @@ public:
     /// Prepares both filters for two channels and settles the smoothers.
     void prepare(const juce::dsp::ProcessSpec& spec);
 
-    /// Clears the filter states and settles the smoothers on their targets.
+    /// Clears the filter states; the corner frequencies carry on.
     void reset() noexcept;
 
     /// Filters two channels in place. A filter at its end of the range
@@ -108,9 +108,6 @@ class Width {
 public:
     /// Sets the 50 ms ramp for the rate and settles on the target.
     void prepare(double sampleRate) noexcept;
-
-    /// Settles the width on its target.
-    void reset() noexcept;
 
     /// Scales the side signal of two channels in place.
     void process(const juce::dsp::AudioBlock<float>& block, float width) noexcept;
@@ -208,8 +205,8 @@ public:
     /// Prepares every stage for the rate and two channels.
     void prepare(const juce::dsp::ProcessSpec& spec);
 
-    /// Resets every stage.
-    void reset() noexcept;
+    /// Clears the low and high cut filters; every other state is kept.
+    void resetFilters() noexcept;
 
     /// Runs the stages on the two wet channels in place; the dry input drives
     /// the ducker.
