@@ -12,16 +12,24 @@ gtest_discover_tests(corvane_plugin_tests DISCOVERY_TIMEOUT 120)
 
 # Tests that load the built VST3 bundle the way a host does. They compile
 # JUCE's hosting side on their own, as a host would.
+# The allocation and lock traps interpose operator new and the mutex functions
+# for the bundle too.
 file(GLOB HOST_TEST_SOURCES CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/host/*.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/support/test_main.cpp)
+    ${CMAKE_CURRENT_SOURCE_DIR}/support/test_main.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/support/allocation_trap.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/support/lock_trap.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/support/call_stack.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/support/host_audio.cpp)
 add_executable(corvane_host_tests ${HOST_TEST_SOURCES})
 target_compile_definitions(corvane_host_tests PRIVATE
     ${CORVANE_JUCE_DEFINITIONS}
     JUCE_PLUGINHOST_VST3=1
     JUCE_STANDALONE_APPLICATION=0
     CORVANE_VST3_BINARY_DIR="$<TARGET_FILE_DIR:Corvane_VST3>")
+# The core library renders the expected responses that the stress test waits for.
 target_link_libraries(corvane_host_tests PRIVATE
+    corvane_core
     juce::juce_audio_processors
     PkgConfig::CORVANE_JUCE_SYSTEM_LIBS
     juce::juce_recommended_config_flags

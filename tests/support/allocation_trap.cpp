@@ -1,7 +1,5 @@
 #include "support/allocation_trap.h"
 
-#include <execinfo.h>
-
 #include <cstdlib>
 #include <new>
 
@@ -9,21 +7,15 @@ namespace corvane::testing {
 
 namespace {
 
-constexpr int maxFrames = 32;
-
 thread_local bool armed = false;
-thread_local int allocations = 0;
-thread_local void* firstFrames[maxFrames];
-thread_local int firstFrameCount = 0;
+thread_local CallSites sitesSeen;
 
 void noteAllocation() {
-    if (!armed)
+    if (!armed || capturingCallStack())
         return;
-    if (allocations++ == 0) {
-        armed = false;  // backtrace() may allocate itself
-        firstFrameCount = backtrace(firstFrames, maxFrames);
-        armed = true;
-    }
+    armed = false;
+    sitesSeen.note(captureCallStack());
+    armed = true;
 }
 
 void* allocate(std::size_t size) {
@@ -41,17 +33,10 @@ void* allocateAligned(std::size_t size, std::align_val_t alignment) {
     throw std::bad_alloc();
 }
 
-// Resolving symbols allocates: do it once, unarmed, before any test runs.
-[[maybe_unused]] const bool backtraceReady = [] {
-    void* frames[1];
-    return backtrace(frames, 1) >= 0;
-}();
-
 }  // namespace
 
 AllocationTrap::AllocationTrap() {
-    allocations = 0;
-    firstFrameCount = 0;
+    sitesSeen.clear();
     armed = true;
 }
 
@@ -60,22 +45,22 @@ AllocationTrap::~AllocationTrap() {
 }
 
 int AllocationTrap::count() const {
-    return allocations;
+    return sitesSeen.total();
 }
 
 std::string AllocationTrap::firstAllocation() const {
-    if (firstFrameCount == 0)
-        return {};
+    const auto all = sites();
+    return all.empty() ? std::string{} : toText(all.front().frames);
+}
+
+std::vector<AllocationSite> AllocationTrap::sites() const {
     const bool wasArmed = armed;
     armed = false;
-    std::string text;
-    if (char** symbols = backtrace_symbols(firstFrames, firstFrameCount)) {
-        for (int i = 0; i < firstFrameCount; ++i)
-            text += std::string(symbols[i]) + "\n";
-        std::free(symbols);
-    }
+    std::vector<AllocationSite> result;
+    for (const auto& site : sitesSeen.sites())
+        result.push_back({site.count, symbolise(site.stack)});
     armed = wasArmed;
-    return text;
+    return result;
 }
 
 }  // namespace corvane::testing

@@ -1,0 +1,139 @@
+#include "support/call_stack.h"
+
+#include <dlfcn.h>
+#include <execinfo.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+
+namespace corvane::testing {
+
+namespace {
+
+thread_local bool capturing = false;
+
+// The unwinder loads its library and resolves symbols on first use, which
+// allocates: done once before any trap is armed.
+[[maybe_unused]] const bool unwinderReady = [] {
+    void* frames[1];
+    return backtrace(frames, 1) >= 0;
+}();
+
+/// The function at each offset of one file, from addr2line.
+std::vector<std::string> functionsAt(const std::string& file, const std::vector<std::uintptr_t>& offsets) {
+    std::string command = "addr2line -f -C -e '" + file + "'";
+    for (auto offset : offsets) {
+        char hex[32];
+        std::snprintf(hex, sizeof hex, " 0x%lx", static_cast<unsigned long>(offset));
+        command += hex;
+    }
+    std::vector<std::string> functions;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char line[4096];
+        bool functionLine = true;
+        while (std::fgets(line, sizeof line, pipe) != nullptr) {
+            if (functionLine) {
+                std::string name(line);
+                name.erase(name.find_last_not_of("\r\n") + 1);
+                functions.push_back(name);
+            }
+            functionLine = !functionLine;  // the other line is the source position
+        }
+        pclose(pipe);
+    }
+    functions.resize(offsets.size(), "??");
+    return functions;
+}
+
+bool isTrapFrame(const std::string& function) {
+    static const char* const trapFunctions[] = {"corvane::testing::",
+                                                "pthread_mutex_lock",
+                                                "pthread_mutex_trylock",
+                                                "pthread_rwlock_rdlock",
+                                                "pthread_rwlock_wrlock",
+                                                "operator new",
+                                                "backtrace"};
+    return std::any_of(std::begin(trapFunctions), std::end(trapFunctions),
+                       [&](const char* prefix) { return function.rfind(prefix, 0) == 0; });
+}
+
+}  // namespace
+
+bool CallStack::operator==(const CallStack& other) const {
+    return depth == other.depth && std::equal(frames.begin(), frames.begin() + depth, other.frames.begin());
+}
+
+CallStack captureCallStack() {
+    CallStack stack;
+    const bool wasCapturing = capturing;
+    capturing = true;
+    stack.depth = backtrace(stack.frames.data(), CallStack::maxDepth);
+    capturing = wasCapturing;
+    return stack;
+}
+
+bool capturingCallStack() {
+    return capturing;
+}
+
+std::vector<Frame> symbolise(const CallStack& stack) {
+    // Return addresses point after the call: look up the call itself.
+    std::vector<Frame> frames(static_cast<std::size_t>(stack.depth));
+    std::map<std::string, std::vector<std::size_t>> framesOfFile;
+    std::map<std::string, std::vector<std::uintptr_t>> offsetsOfFile;
+    for (int i = 0; i < stack.depth; ++i) {
+        const auto address = reinterpret_cast<std::uintptr_t>(stack.frames[static_cast<std::size_t>(i)]) - 1;
+        Dl_info info{};
+        if (dladdr(reinterpret_cast<void*>(address), &info) == 0 || info.dli_fname == nullptr) {
+            frames[static_cast<std::size_t>(i)] = {"??", "??"};
+            continue;
+        }
+        const std::string file = info.dli_fname;
+        frames[static_cast<std::size_t>(i)].file = file;
+        framesOfFile[file].push_back(static_cast<std::size_t>(i));
+        offsetsOfFile[file].push_back(address - reinterpret_cast<std::uintptr_t>(info.dli_fbase));
+    }
+    for (const auto& [file, indices] : framesOfFile) {
+        const auto functions = functionsAt(file, offsetsOfFile[file]);
+        for (std::size_t k = 0; k < indices.size(); ++k)
+            frames[indices[k]].function = functions[k];
+    }
+
+    const auto firstOwn = std::find_if_not(frames.begin(), frames.end(),
+                                           [](const Frame& frame) { return isTrapFrame(frame.function); });
+    frames.erase(frames.begin(), firstOwn);
+    return frames;
+}
+
+std::string toText(const std::vector<Frame>& frames) {
+    std::string text;
+    for (const auto& frame : frames) {
+        const auto slash = frame.file.find_last_of('/');
+        text += "    " + frame.function + "  [" +
+                (slash == std::string::npos ? frame.file : frame.file.substr(slash + 1)) + "]\n";
+    }
+    return text;
+}
+
+void CallSites::note(const CallStack& stack) {
+    ++seen;
+    for (int i = 0; i < used; ++i)
+        if (table[static_cast<std::size_t>(i)].stack == stack) {
+            ++table[static_cast<std::size_t>(i)].count;
+            return;
+        }
+    if (used < capacity)
+        table[static_cast<std::size_t>(used++)] = {stack, 1};
+}
+
+void CallSites::clear() {
+    used = 0;
+    seen = 0;
+}
+
+std::vector<CallSites::Site> CallSites::sites() const {
+    return {table.begin(), table.begin() + used};
+}
+
+}  // namespace corvane::testing

@@ -1,0 +1,149 @@
+#include "support/lock_trap.h"
+
+#include <dlfcn.h>
+#include <pthread.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+
+#include "support/call_stack.h"
+
+namespace corvane::testing {
+
+namespace {
+
+thread_local bool armed = false;
+thread_local CallSites sitesSeen;
+
+void noteLock() {
+    if (!armed || capturingCallStack())
+        return;
+    armed = false;
+    sitesSeen.note(captureCallStack());
+    armed = true;
+}
+
+/// The definition the interposed one stands in front of: the C library's, or
+/// a sanitizer's that stands in front of it in turn. The loader looks it up
+/// without locking through the interposed functions.
+template <typename Function>
+Function nextDefinition(std::atomic<Function>& slot, const char* name) {
+    Function function = slot.load(std::memory_order_acquire);
+    if (function == nullptr) {
+        function = reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+        if (function == nullptr)
+            std::abort();
+        slot.store(function, std::memory_order_release);
+    }
+    return function;
+}
+
+bool isLockingPrimitive(const std::string& function) {
+    static const char* const primitives[] = {"juce::CriticalSection::",
+                                             "juce::GenericScopedLock",
+                                             "juce::GenericScopedTryLock",
+                                             "juce::ReadWriteLock::",
+                                             "std::mutex::",
+                                             "std::recursive_mutex::",
+                                             "std::shared_mutex::",
+                                             "std::unique_lock",
+                                             "std::lock_guard",
+                                             "std::scoped_lock",
+                                             "__gthread",
+                                             "std::__condvar",
+                                             "std::condition_variable"};
+    return std::any_of(std::begin(primitives), std::end(primitives),
+                       [&](const char* prefix) { return function.rfind(prefix, 0) == 0; });
+}
+
+/// The plug-in's own code, not the tests' that drive it.
+bool isOurs(const std::string& function) {
+    const auto startsWith = [&](const char* prefix) { return function.rfind(prefix, 0) == 0; };
+    return startsWith("corvane::") && !startsWith("corvane::testing::") && !startsWith("corvane::host::");
+}
+
+}  // namespace
+
+LockTrap::LockTrap() {
+    sitesSeen.clear();
+    armed = true;
+}
+
+LockTrap::~LockTrap() {
+    armed = false;
+}
+
+int LockTrap::count() const {
+    return sitesSeen.total();
+}
+
+std::vector<LockSite> LockTrap::sites() const {
+    const bool wasArmed = armed;
+    armed = false;
+    std::vector<LockSite> result;
+    for (const auto& site : sitesSeen.sites()) {
+        const auto frames = symbolise(site.stack);
+        LockSite described;
+        described.count = site.count;
+        const auto taker = std::find_if_not(frames.begin(), frames.end(), [](const Frame& frame) {
+            return isLockingPrimitive(frame.function);
+        });
+        described.taker = taker != frames.end() ? taker->function : "??";
+        described.ours = isOurs(described.taker);
+        const auto own = std::find_if(frames.begin(), frames.end(),
+                                      [](const Frame& frame) { return isOurs(frame.function); });
+        if (own != frames.end())
+            described.reachedFrom = own->function;
+        described.stack = toText(frames);
+        result.push_back(described);
+    }
+    armed = wasArmed;
+    return result;
+}
+
+std::string describe(const std::vector<LockSite>& sites) {
+    std::string text;
+    for (const auto& site : sites) {
+        text += std::to_string(site.count) +
+                (site.ours ? " lock(s) taken by our own " : " lock(s) taken by ") + site.taker;
+        if (!site.ours && !site.reachedFrom.empty())
+            text += ", reached from " + site.reachedFrom;
+        text += ":\n" + site.stack;
+    }
+    return text;
+}
+
+}  // namespace corvane::testing
+
+using namespace corvane::testing;
+
+extern "C" {
+
+// The interposed locking functions: the test executable's definitions come
+// first in the lookup order of every library it loads, the plug-in's bundle too.
+
+int pthread_mutex_lock(pthread_mutex_t* mutex) {
+    static std::atomic<int (*)(pthread_mutex_t*)> next{nullptr};
+    noteLock();
+    return nextDefinition(next, "pthread_mutex_lock")(mutex);
+}
+
+int pthread_mutex_trylock(pthread_mutex_t* mutex) {
+    static std::atomic<int (*)(pthread_mutex_t*)> next{nullptr};
+    noteLock();
+    return nextDefinition(next, "pthread_mutex_trylock")(mutex);
+}
+
+int pthread_rwlock_rdlock(pthread_rwlock_t* lock) {
+    static std::atomic<int (*)(pthread_rwlock_t*)> next{nullptr};
+    noteLock();
+    return nextDefinition(next, "pthread_rwlock_rdlock")(lock);
+}
+
+int pthread_rwlock_wrlock(pthread_rwlock_t* lock) {
+    static std::atomic<int (*)(pthread_rwlock_t*)> next{nullptr};
+    noteLock();
+    return nextDefinition(next, "pthread_rwlock_wrlock")(lock);
+}
+}
