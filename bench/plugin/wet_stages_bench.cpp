@@ -36,19 +36,24 @@ void inBlocks(juce::AudioBuffer<float>& buffer, Process&& process) {
     }
 }
 
-void wetStagesAllOn(benchmark::State& state) {
+/// Every stage running, or only the one numbered in processing order.
+WetStageSettings stagesOn(int only) {
+    const auto on = [only](int stage) { return only < 0 || only == stage; };
+    WetStageSettings settings;
+    settings.characterDrive = on(0) ? 0.55 : 0.0;
+    settings.freeze = on(1);
+    settings.tailModulation = on(2) ? 50.0f : 0.0f;
+    settings.lowCut = on(3) ? 120.0f : 20.0f;
+    settings.highCut = on(3) ? 8000.0f : 20000.0f;
+    settings.width = on(4) ? 1.5f : 1.0f;
+    settings.crossfeed = on(5) ? 50.0f : 0.0f;
+    settings.duck = on(6) ? 12.0f : 0.0f;
+    return settings;
+}
+
+void runWetStages(benchmark::State& state, const WetStageSettings& settings) {
     WetStages stages;
     stages.prepare({kRate, static_cast<juce::uint32>(kBlock), 2});
-    WetStageSettings settings;
-    settings.characterDrive = 0.55;
-    settings.freeze = true;
-    settings.tailModulation = 50.0f;
-    settings.lowCut = 120.0f;
-    settings.highCut = 8000.0f;
-    settings.width = 1.5f;
-    settings.crossfeed = 50.0f;
-    settings.duck = 12.0f;
-
     const auto source = noiseSecond();
     const auto dry = noiseSecond();
     juce::AudioBuffer<float> wet(2, kSecond);
@@ -65,7 +70,18 @@ void wetStagesAllOn(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
 }
+
+void wetStagesAllOn(benchmark::State& state) {
+    runWetStages(state, stagesOn(-1));
+}
 BENCHMARK(wetStagesAllOn)->Unit(benchmark::kMicrosecond);
+
+// One stage at a time: 0 character, 1 freeze, 2 tail modulation, 3 cut
+// filters, 4 width, 5 crossfeed, 6 ducking.
+void wetStageAlone(benchmark::State& state) {
+    runWetStages(state, stagesOn(static_cast<int>(state.range(0))));
+}
+BENCHMARK(wetStageAlone)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond);
 
 void bedroomConvolution(benchmark::State& state) {
     const auto response = renderSpace(0, 0.35, 1, 1, 0, 1, kRate, kRenderSeed, RenderTuning{});
