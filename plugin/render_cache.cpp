@@ -27,8 +27,8 @@ float responseCorrelation(const juce::AudioBuffer<float>& a, const juce::AudioBu
         const float* x = a.getReadPointer(channel);
         const float* y = b.getReadPointer(channel);
         for (int i = 0; i < samples; ++i) {
-            const double xi = x[i];
-            const double yi = y[i];
+            const double xi = static_cast<double>(x[i]);
+            const double yi = static_cast<double>(y[i]);
             cross += xi * yi;
             energyA += xi * xi;
             energyB += yi * yi;

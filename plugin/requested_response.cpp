@@ -13,12 +13,20 @@ std::int32_t rigModeOf(const RenderRequest& request) {
     return request.binaural ? 2 : 1;
 }
 
+/// The request holds its quantised values as the parameters' floats; the
+/// renderer works in doubles.
+double wide(float value) {
+    return static_cast<double>(value);
+}
+
 ImpulseResponse renderSingle(const RenderRequest& request, const RenderStop& stop) {
     if (request.modelVersion == 1)
-        return renderSpaceLegacy(request.spaceIndex, request.distance, request.roomSize, request.decay,
-                                 request.facing, rigModeOf(request), request.sampleRate, kRenderSeed, stop);
-    return renderSpace(request.spaceIndex, request.distance, request.roomSize, request.decay, request.facing,
-                       rigModeOf(request), request.sampleRate, kRenderSeed, request.tuning, stop);
+        return renderSpaceLegacy(request.spaceIndex, wide(request.distance), wide(request.roomSize),
+                                 wide(request.decay), wide(request.facing), rigModeOf(request),
+                                 request.sampleRate, kRenderSeed, stop);
+    return renderSpace(request.spaceIndex, wide(request.distance), wide(request.roomSize),
+                       wide(request.decay), wide(request.facing), rigModeOf(request), request.sampleRate,
+                       kRenderSeed, request.tuning, stop);
 }
 
 /// The six channels of a two-source render: the centre pair, then the two
@@ -46,9 +54,9 @@ ImpulseResponse renderRequestedResponse(const RenderRequest& request, const Rend
 
     ImpulseResponse centre;
     std::thread worker([&request, &centre, &stop] { centre = renderSingle(request, stop); });
-    auto stage = renderStageSources(request.spaceIndex, request.distance, request.roomSize, request.decay,
-                                    request.facing, rigModeOf(request), request.sampleRate,
-                                    request.stageWidth, request.tuning, stop);
+    auto stage = renderStageSources(request.spaceIndex, wide(request.distance), wide(request.roomSize),
+                                    wide(request.decay), wide(request.facing), rigModeOf(request),
+                                    request.sampleRate, wide(request.stageWidth), request.tuning, stop);
     worker.join();
     if (centre.channels.empty() || stage.channels.empty())
         return {};

@@ -59,8 +59,8 @@ void CorvaneProcessor::processPiece(juce::AudioBuffer<float>& buffer) {
         const float* left = buffer.getReadPointer(0);
         const float* right = buffer.getReadPointer(1);
         for (int i = 0; i < n; ++i) {
-            const double l = left[i];
-            const double r = right[i];
+            const double l = static_cast<double>(left[i]);
+            const double r = static_cast<double>(right[i]);
             const double sum = l + r;
             const double difference = l - r;
             mid += sum * sum;

@@ -51,9 +51,9 @@ TEST(RealFft, InverseOfForwardGivesTheInputTimesTheSize) {
 }
 
 TEST(RealFft, PlansAndTransformsOnSeveralThreadsAtOnceGiveIdenticalResults) {
-    const std::size_t n = 1 << 14;
+    constexpr std::size_t n = 1 << 14;
     const std::vector<double> input = noise(n, 3);
-    const auto transform = [&input, n] {
+    const auto transform = [&input] {
         const RealFft fft(n);
         SpectrumBuffer buffer(n);
         std::copy(input.begin(), input.end(), buffer.samples().begin());

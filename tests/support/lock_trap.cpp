@@ -24,14 +24,18 @@ void noteLock() {
     armed = true;
 }
 
-/// The definition the interposed one stands in front of: the C library's, or
-/// a sanitizer's that stands in front of it in turn. The loader looks it up
-/// without locking through the interposed functions.
+/// The definition the interposed one stands in front of: a sanitizer's
+/// interceptor when the executable carries one (its runtime defines the plain
+/// name only weakly, so ours replaces it and must pass the call on to keep
+/// ThreadSanitizer's view of the locks), otherwise the C library's. The
+/// loader looks both up without locking through the interposed functions.
 template <typename Function>
-Function nextDefinition(std::atomic<Function>& slot, const char* name) {
+Function nextDefinition(std::atomic<Function>& slot, const char* name, const char* interceptorName) {
     Function function = slot.load(std::memory_order_acquire);
     if (function == nullptr) {
-        function = reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+        function = reinterpret_cast<Function>(dlsym(RTLD_DEFAULT, interceptorName));
+        if (function == nullptr)
+            function = reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
         if (function == nullptr)
             std::abort();
         slot.store(function, std::memory_order_release);
@@ -126,24 +130,24 @@ extern "C" {
 int pthread_mutex_lock(pthread_mutex_t* mutex) {
     static std::atomic<int (*)(pthread_mutex_t*)> next{nullptr};
     noteLock();
-    return nextDefinition(next, "pthread_mutex_lock")(mutex);
+    return nextDefinition(next, "pthread_mutex_lock", "__interceptor_pthread_mutex_lock")(mutex);
 }
 
 int pthread_mutex_trylock(pthread_mutex_t* mutex) {
     static std::atomic<int (*)(pthread_mutex_t*)> next{nullptr};
     noteLock();
-    return nextDefinition(next, "pthread_mutex_trylock")(mutex);
+    return nextDefinition(next, "pthread_mutex_trylock", "__interceptor_pthread_mutex_trylock")(mutex);
 }
 
 int pthread_rwlock_rdlock(pthread_rwlock_t* lock) {
     static std::atomic<int (*)(pthread_rwlock_t*)> next{nullptr};
     noteLock();
-    return nextDefinition(next, "pthread_rwlock_rdlock")(lock);
+    return nextDefinition(next, "pthread_rwlock_rdlock", "__interceptor_pthread_rwlock_rdlock")(lock);
 }
 
 int pthread_rwlock_wrlock(pthread_rwlock_t* lock) {
     static std::atomic<int (*)(pthread_rwlock_t*)> next{nullptr};
     noteLock();
-    return nextDefinition(next, "pthread_rwlock_wrlock")(lock);
+    return nextDefinition(next, "pthread_rwlock_wrlock", "__interceptor_pthread_rwlock_wrlock")(lock);
 }
 }

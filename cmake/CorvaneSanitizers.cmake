@@ -1,0 +1,27 @@
+# Sanitizer builds (scripts/sanitize.sh). Everything in the tree is
+# instrumented, JUCE included: ThreadSanitizer only sees the synchronisation
+# of code it instruments, and the fuzzers are guided by the coverage of the
+# framework's parsers as well as ours.
+set(CORVANE_SANITIZE "" CACHE STRING
+    "Sanitizer build: 'address' (with undefined behaviour and fuzzing coverage) or 'thread'")
+set_property(CACHE CORVANE_SANITIZE PROPERTY STRINGS "" address thread)
+
+if(CORVANE_SANITIZE STREQUAL "")
+    return()
+endif()
+if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "The sanitizer builds need clang (scripts/sanitize.sh picks clang 16)")
+endif()
+
+# Line tables make the reports name files and lines at little cost in build time.
+set(_corvane_sanitizer_common -fno-omit-frame-pointer -gline-tables-only)
+if(CORVANE_SANITIZE STREQUAL "address")
+    add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all
+                        -fsanitize=fuzzer-no-link ${_corvane_sanitizer_common})
+    add_link_options(-fsanitize=address,undefined)
+elseif(CORVANE_SANITIZE STREQUAL "thread")
+    add_compile_options(-fsanitize=thread ${_corvane_sanitizer_common})
+    add_link_options(-fsanitize=thread)
+else()
+    message(FATAL_ERROR "CORVANE_SANITIZE must be empty, 'address' or 'thread', not '${CORVANE_SANITIZE}'")
+endif()
