@@ -123,7 +123,7 @@ TEST(RenderThread, BurstOfChangesEndsWithTheLastOneLoadedHeardAndNothingElse) {
 
     // Silence in real time until the last settings are heard.
     bool heard = false;
-    const auto deadline = std::chrono::steady_clock::now() + 120s;
+    const auto deadline = std::chrono::steady_clock::now() + 300s;
     while (!heard && std::chrono::steady_clock::now() < deadline) {
         silence.clear();
         processor.processBlock(silence, midi);
@@ -137,10 +137,12 @@ TEST(RenderThread, BurstOfChangesEndsWithTheLastOneLoadedHeardAndNothingElse) {
 
     // The idle pre-renders run their course; the render thread is stopped to
     // look at its cache, and started again until every neighbour is there.
+    // Stopping abandons the render under way, so each round runs twice as
+    // long as the one before: on a slow machine a render outlasts a round.
     const auto neighbours = neighboursOf(last);
     bool allNeighbours = false;
-    while (!allNeighbours && std::chrono::steady_clock::now() < deadline) {
-        for (int block = 0; block < 50; ++block) {
+    for (int blocks = 50; !allNeighbours && std::chrono::steady_clock::now() < deadline; blocks *= 2) {
+        for (int block = 0; block < blocks; ++block) {
             silence.clear();
             processor.processBlock(silence, midi);
             std::this_thread::sleep_for(2ms);

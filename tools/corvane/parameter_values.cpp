@@ -61,7 +61,7 @@ float plainValue(juce::RangedAudioParameter& parameter, std::string_view text) {
 
     const double number = parseNumber(value.toStdString(), id);
     const auto& range = parameter.getNormalisableRange();
-    requireRange(number, range.start, range.end, id);
+    requireRange(number, static_cast<double>(range.start), static_cast<double>(range.end), id);
     return static_cast<float>(number);
 }
 
@@ -99,13 +99,14 @@ std::string describeParameters(juce::AudioProcessorValueTreeState& parameters) {
             }
         } else {
             const auto& range = parameter->getNormalisableRange();
-            accepted = formatNumber(range.start) + " to " + formatNumber(range.end);
+            accepted = formatNumber(static_cast<double>(range.start)) + " to " +
+                       formatNumber(static_cast<double>(range.end));
         }
         const std::string id = parameter->paramID.toStdString();
         lines += "  " + id + std::string(id.size() < 20 ? 20 - id.size() : 1, ' ') +
                  parameter->getName(64).toStdString() + ", " + accepted + "; default " +
-                 formatNumber(parameter->convertFrom0to1(parameter->getDefaultValue())) + ", \"" +
-                 parameter->getText(parameter->getDefaultValue(), 1024).toStdString() + "\"\n";
+                 formatNumber(static_cast<double>(parameter->convertFrom0to1(parameter->getDefaultValue()))) +
+                 ", \"" + parameter->getText(parameter->getDefaultValue(), 1024).toStdString() + "\"\n";
     }
     return lines;
 }
