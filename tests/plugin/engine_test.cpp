@@ -17,6 +17,7 @@ using namespace std::chrono_literals;
 
 constexpr double rate = 48000.0;
 constexpr int blockSize = 512;
+constexpr std::chrono::microseconds blockDuration{static_cast<long>(blockSize * 1e6 / rate)};
 
 struct EngineTest : ::testing::Test {
     CorvaneProcessor processor;
@@ -44,7 +45,7 @@ struct EngineTest : ::testing::Test {
                        probe.currentIrLength() == probe.expectedIrLength() &&
                        probe.loadedRequest() == processor.makeRenderRequest();
             },
-            limit);
+            limit, blockDuration);
     }
 
     /// The left output of a click on both inputs, over the given length.
@@ -237,7 +238,7 @@ TEST_F(EngineTest, AudioThreadNeverAllocates) {
                 processTrapped(longBlock);
                 return probe.currentSet() != startSet && !probe.switching();
             },
-            20s);
+            20s, 2 * blockDuration);
         EXPECT_TRUE(switched) << space;
         switches += switched ? 1 : 0;
     }

@@ -40,13 +40,17 @@ struct ProcessorProbe {
     }
 };
 
-/// Polls a condition until it holds or the time runs out.
-inline bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+/// Polls a condition until it holds or the time runs out. A condition that
+/// plays audio is polled at the pace of the audio it plays, as a host would
+/// call: the engines take a response up in their own time, and a load that
+/// outlasts two seconds of blocks is abandoned.
+inline bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit,
+                       std::chrono::microseconds interval = std::chrono::milliseconds(2)) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end) {
         if (condition())
             return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::this_thread::sleep_for(interval);
     }
     return condition();
 }

@@ -56,9 +56,11 @@ std::string AllocationTrap::firstAllocation() const {
 std::vector<AllocationSite> AllocationTrap::sites() const {
     const bool wasArmed = armed;
     armed = false;
+    const auto seen = sitesSeen.sites();
+    const auto frames = symbolise(sitesSeen.stacks());
     std::vector<AllocationSite> result;
-    for (const auto& site : sitesSeen.sites())
-        result.push_back({site.count, symbolise(site.stack)});
+    for (std::size_t i = 0; i < seen.size(); ++i)
+        result.push_back({seen[i].count, frames[i]});
     armed = wasArmed;
     return result;
 }

@@ -11,7 +11,7 @@ namespace corvane::testing {
 inline double energy(const std::vector<float>& x, std::size_t from, std::size_t to) {
     double sum = 0.0;
     for (std::size_t i = from; i < std::min(to, x.size()); ++i) {
-        const double v = x[i];
+        const double v = static_cast<double>(x[i]);
         sum += v * v;
     }
     return sum;

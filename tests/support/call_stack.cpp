@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <mutex>
+#include <set>
 
 namespace corvane::testing {
 
@@ -77,33 +79,54 @@ bool capturingCallStack() {
     return capturing;
 }
 
-std::vector<Frame> symbolise(const CallStack& stack) {
-    // Return addresses point after the call: look up the call itself.
-    std::vector<Frame> frames(static_cast<std::size_t>(stack.depth));
-    std::map<std::string, std::vector<std::size_t>> framesOfFile;
-    std::map<std::string, std::vector<std::uintptr_t>> offsetsOfFile;
-    for (int i = 0; i < stack.depth; ++i) {
-        const auto address = reinterpret_cast<std::uintptr_t>(stack.frames[static_cast<std::size_t>(i)]) - 1;
-        Dl_info info{};
-        if (dladdr(reinterpret_cast<void*>(address), &info) == 0 || info.dli_fname == nullptr) {
-            frames[static_cast<std::size_t>(i)] = {"??", "??"};
-            continue;
+std::vector<std::vector<Frame>> symbolise(const std::vector<CallStack>& stacks) {
+    // addr2line reads all of a file's symbols (and, in the sanitizer builds,
+    // its line tables) on every run: each file is read once for all the
+    // stacks, and what was looked up once is kept for later calls.
+    static std::mutex knownMutex;
+    static std::map<std::pair<std::string, std::uintptr_t>, std::string> knownFunctions;
+    const std::lock_guard lock(knownMutex);
+
+    struct Place {
+        std::string file;
+        std::uintptr_t offset = 0;
+    };
+    std::vector<std::vector<Place>> places(stacks.size());
+    std::map<std::string, std::set<std::uintptr_t>> unknownOffsets;
+    for (std::size_t s = 0; s < stacks.size(); ++s)
+        for (int i = 0; i < stacks[s].depth; ++i) {
+            // Return addresses point after the call: look up the call itself.
+            const auto address =
+                reinterpret_cast<std::uintptr_t>(stacks[s].frames[static_cast<std::size_t>(i)]) - 1;
+            Dl_info info{};
+            Place place;
+            if (dladdr(reinterpret_cast<void*>(address), &info) != 0 && info.dli_fname != nullptr) {
+                place = {info.dli_fname, address - reinterpret_cast<std::uintptr_t>(info.dli_fbase)};
+                if (!knownFunctions.contains({place.file, place.offset}))
+                    unknownOffsets[place.file].insert(place.offset);
+            }
+            places[s].push_back(place);
         }
-        const std::string file = info.dli_fname;
-        frames[static_cast<std::size_t>(i)].file = file;
-        framesOfFile[file].push_back(static_cast<std::size_t>(i));
-        offsetsOfFile[file].push_back(address - reinterpret_cast<std::uintptr_t>(info.dli_fbase));
-    }
-    for (const auto& [file, indices] : framesOfFile) {
-        const auto functions = functionsAt(file, offsetsOfFile[file]);
-        for (std::size_t k = 0; k < indices.size(); ++k)
-            frames[indices[k]].function = functions[k];
+    for (const auto& [file, offsetSet] : unknownOffsets) {
+        const std::vector<std::uintptr_t> offsets(offsetSet.begin(), offsetSet.end());
+        const auto functions = functionsAt(file, offsets);
+        for (std::size_t k = 0; k < offsets.size(); ++k)
+            knownFunctions[{file, offsets[k]}] = functions[k];
     }
 
-    const auto firstOwn = std::find_if_not(frames.begin(), frames.end(),
-                                           [](const Frame& frame) { return isTrapFrame(frame.function); });
-    frames.erase(frames.begin(), firstOwn);
-    return frames;
+    std::vector<std::vector<Frame>> result;
+    for (const auto& stackPlaces : places) {
+        std::vector<Frame> frames;
+        for (const auto& place : stackPlaces)
+            frames.push_back(place.file.empty()
+                                 ? Frame{"??", "??"}
+                                 : Frame{knownFunctions.at({place.file, place.offset}), place.file});
+        const auto firstOwn = std::find_if_not(
+            frames.begin(), frames.end(), [](const Frame& frame) { return isTrapFrame(frame.function); });
+        frames.erase(frames.begin(), firstOwn);
+        result.push_back(std::move(frames));
+    }
+    return result;
 }
 
 std::string toText(const std::vector<Frame>& frames) {
@@ -134,6 +157,13 @@ void CallSites::clear() {
 
 std::vector<CallSites::Site> CallSites::sites() const {
     return {table.begin(), table.begin() + used};
+}
+
+std::vector<CallStack> CallSites::stacks() const {
+    std::vector<CallStack> result;
+    for (int i = 0; i < used; ++i)
+        result.push_back(table[static_cast<std::size_t>(i)].stack);
+    return result;
 }
 
 }  // namespace corvane::testing

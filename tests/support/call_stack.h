@@ -29,9 +29,9 @@ struct Frame {
     std::string file;
 };
 
-/// The frames of a stack, innermost first, without the frames of the traps
+/// The frames of each stack, innermost first, without the frames of the traps
 /// themselves. Runs addr2line: call it with no trap armed.
-std::vector<Frame> symbolise(const CallStack& stack);
+std::vector<std::vector<Frame>> symbolise(const std::vector<CallStack>& stacks);
 
 /// A stack as text, one frame a line.
 std::string toText(const std::vector<Frame>& frames);
@@ -51,6 +51,8 @@ public:
     /// The distinct stacks, in the order first seen; stacks past the table's
     /// size are counted but not kept.
     std::vector<Site> sites() const;
+    /// The stacks of the same sites, in the same order.
+    std::vector<CallStack> stacks() const;
 
 private:
     static constexpr int capacity = 48;

@@ -85,11 +85,13 @@ int LockTrap::count() const {
 std::vector<LockSite> LockTrap::sites() const {
     const bool wasArmed = armed;
     armed = false;
+    const auto seen = sitesSeen.sites();
+    const auto framesOfSites = symbolise(sitesSeen.stacks());
     std::vector<LockSite> result;
-    for (const auto& site : sitesSeen.sites()) {
-        const auto frames = symbolise(site.stack);
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        const auto& frames = framesOfSites[i];
         LockSite described;
-        described.count = site.count;
+        described.count = seen[i].count;
         const auto taker = std::find_if_not(frames.begin(), frames.end(), [](const Frame& frame) {
             return isLockingPrimitive(frame.function);
         });

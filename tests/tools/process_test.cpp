@@ -18,7 +18,7 @@ double energy(const juce::AudioBuffer<float>& samples, int from, int to) {
     double sum = 0.0;
     for (int channel = 0; channel < samples.getNumChannels(); ++channel)
         for (int i = from; i < to; ++i) {
-            const double x = samples.getSample(channel, i);
+            const double x = static_cast<double>(samples.getSample(channel, i));
             sum += x * x;
         }
     return sum;
