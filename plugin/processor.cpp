@@ -91,6 +91,7 @@ void CorvaneProcessor::prepareToPlay(double sampleRate, int maximumBlockSize) {
     crossfadePosition = 1.0f;
     newIrReady = false;
     waitingForNewIr = false;
+    crossfadeActive = false;
     waitBlocks = 0;
     spaceSelection.reset();
 

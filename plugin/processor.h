@@ -111,7 +111,9 @@ private:
     float crossfadePosition = 1.0f;
     float crossfadeStep = 0.0f;
     bool crossfading = false;
-    bool waitingForNewIr = false;
+    // Read by the render thread too: while it is set, the audio thread is
+    // feeding the next set's engines so that they take up their response.
+    std::atomic<bool> waitingForNewIr{false};
     int waitBlocks = 0;
     SpaceSelection spaceSelection;
     int maxWaitBlocks = 200;

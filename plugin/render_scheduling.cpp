@@ -10,7 +10,6 @@ namespace corvane {
 namespace {
 
 constexpr int renderWaitMs = 200;
-constexpr int crossfadeWaitRounds = 200;
 constexpr int crossfadeWaitMs = 5;
 constexpr int loadWaitRounds = 2000;
 
@@ -100,9 +99,14 @@ RenderCacheEntry* CorvaneProcessor::renderResponse(const RenderRequest& request,
 }
 
 bool CorvaneProcessor::installResponse(const RenderCacheEntry& entry, bool fromRenderThread) {
+    // The audio thread runs the next set's engines from the hand-over until
+    // the crossfade into them ends. Loading them meanwhile would call into an
+    // engine from two threads at once, and change the response being faded
+    // in: the load waits, however long the audio takes, and gives way to a
+    // newer request or to the thread's exit.
     if (fromRenderThread) {
-        for (int round = 0; round < crossfadeWaitRounds && crossfadeActive.load(); ++round) {
-            if (threadShouldExit())
+        while (newIrReady.load() || waitingForNewIr.load() || crossfadeActive.load()) {
+            if (threadShouldExit() || renderRequested.load())
                 return false;
             wait(crossfadeWaitMs);
         }

@@ -102,9 +102,13 @@ void CorvaneProcessor::processPiece(juce::AudioBuffer<float>& buffer) {
     if (n == 0)
         return;
 
-    if (newIrReady.exchange(false)) {
+    // The render thread hands over one response at a time and loads the next
+    // only once this one is no longer waited for: the wait is marked before
+    // the hand-over is cleared.
+    if (newIrReady.load()) {
         waitingForNewIr = true;
         waitBlocks = 0;
+        newIrReady = false;
     }
 
     mixSmoother.setTargetValue(raw(ids::mix));
@@ -257,10 +261,10 @@ void CorvaneProcessor::switchEngineSets(int n) {
         return;
     const int next = nextSet.load();
     if (enginesOfSetReport(next, expectedIrLength.load())) {
+        crossfadeActive = true;
         waitingForNewIr = false;
         crossfading = true;
         crossfadePosition = 0.0f;
-        crossfadeActive = true;
         crossfadeCorrelation = irCorrelation.load();
     } else if (++waitBlocks > maxWaitBlocks) {
         // The response stays in the next set unheard; the current one plays on.

@@ -29,11 +29,19 @@ thread)
     # The tests where threads meet: every test of the plug-in's code (each
     # processor runs a render thread beside the audio thread), the stress tests
     # through the bundle, and the core's renders on several threads at once.
+    # The sweep through all 190 spaces is left to the other runs: it renders
+    # every space twice, and its threads are those of the stress tests.
     tests="$build/tests"
     "$tests/corvane_core_tests" \
         --gtest_filter='RealFft.*SeveralThreads*:RenderImpulseResponse.*OnAnyThread'
     "$tests/corvane_plugin_tests"
-    "$tests/corvane_host_tests" --gtest_filter='StressHost.*'
+    # Through the bundle, the framework's VST3 wrapper destroys a
+    # MessageManagerLock's mutex while it is held (tsan.supp). That leaves
+    # stale entries in the runtime's lock-order bookkeeping until they
+    # overflow it and the runtime hangs in its own check: lock-order
+    # inversions are looked for in process only; races are reported here too.
+    TSAN_OPTIONS="$TSAN_OPTIONS:detect_deadlocks=0" \
+        "$tests/corvane_host_tests" --gtest_filter='StressHost.*:-StressHost.EverySpaceIsReachedAndHeard'
     ;;
 *)
     echo "usage: sanitize.sh address|thread" >&2

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Builds everything and runs the whole test suite.
+# Builds everything and runs the whole test suite; then the suite again under
+# AddressSanitizer and UndefinedBehaviorSanitizer, a bounded fuzzing run, and
+# the threading tests under ThreadSanitizer.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${CORVANE_BUILD_DIR:-$root/build}"
@@ -7,5 +9,7 @@ build="${CORVANE_BUILD_DIR:-$root/build}"
 bash "$root/scripts/build.sh"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
 
+bash "$root/scripts/sanitize.sh" address
 # A bounded fuzzing run of the state restore and the processing.
 bash "$root/scripts/fuzz.sh"
+bash "$root/scripts/sanitize.sh" thread

@@ -32,8 +32,14 @@ int threadCount() {
 }
 
 /// Through the bundle, what the plug-in does is told apart from what the
-/// test's host does by the file its code lies in.
+/// test's host does by the file its code lies in. The dynamic loader's own
+/// allocation of a thread's copy of the bundle's thread-local variables, made
+/// once per thread when the framework's wrapper first touches one, is the
+/// loader's (the trap sees it only where it hears malloc itself, under
+/// ThreadSanitizer).
 bool inPlugin(const testing::AllocationSite& site) {
+    if (!site.frames.empty() && site.frames.front().file.find("/ld-linux") != std::string::npos)
+        return false;
     return std::any_of(site.frames.begin(), site.frames.end(),
                        [](const auto& frame) { return frame.file.ends_with("/Corvane.so"); });
 }
@@ -213,6 +219,15 @@ TEST(StressHost, EverySpaceIsReachedAndHeard) {
             lengths[k] = response.channels.empty() ? 0 : static_cast<long>(response.channels[0].size());
         }
     });
+    // Stopped and joined however the test ends, a failed assertion included.
+    struct OracleStop {
+        std::atomic<bool>& running;
+        std::thread& thread;
+        ~OracleStop() {
+            running = false;
+            thread.join();
+        }
+    } oracleStop{oracleRunning, oracle};
 
     AudioThread audio(*plugin, {.sampleRate = rate, .blockSizes = {512}, .automationEvery = 0});
     auto* space = plugin->getParameters()[0];
@@ -241,8 +256,6 @@ TEST(StressHost, EverySpaceIsReachedAndHeard) {
         EXPECT_GT(meanSquare, 1e-5);
         quietest = std::min(quietest, meanSquare);
     }
-    oracleRunning = false;
-    oracle.join();
     audio.stop();
     std::cout << "Quietest space: mean square " << quietest << " for a full-scale noise input\n";
     testing::LockTally locks;

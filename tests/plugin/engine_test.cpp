@@ -33,17 +33,18 @@ struct EngineTest : ::testing::Test {
         processor.prepareToPlay(sampleRate, block);
     }
 
-    /// Processes silence until the engines have switched to a response for
-    /// the current parameters and no switch is running.
-    bool settle(std::chrono::milliseconds limit = 20s) {
+    /// Processes silence until the engines have switched away from the given
+    /// set and no other switch is pending or running. (What the render thread
+    /// loaded may be read after that: it was written before the response was
+    /// handed over, and nothing is loaded meanwhile.)
+    bool switchedFrom(int set, std::chrono::milliseconds limit = 20s) {
         juce::AudioBuffer<float> silence(2, blockSize);
         return eventually(
             [&] {
                 silence.clear();
                 processor.processBlock(silence, midi);
                 return !probe.renderRequested() && !probe.newIrReady() && !probe.switching() &&
-                       probe.currentIrLength() == probe.expectedIrLength() &&
-                       probe.loadedRequest() == processor.makeRenderRequest();
+                       probe.currentSet() != set && probe.currentIrLength() == probe.expectedIrLength();
             },
             limit, blockDuration);
     }
@@ -97,13 +98,12 @@ TEST_F(EngineTest, ClickGivesADecayingTailAsLongAsTheResponse) {
 TEST_F(EngineTest, ChangedSpaceIsHeardAfterTheSwitch) {
     set(ids::stereoinput, 0.0f);
     prepare();
-    ASSERT_TRUE(settle());
     const auto bedroom = clickResponse(blockSize * 8);
     const int firstSet = probe.currentSet();
 
     set(ids::scene, 22.0f);  // echo chamber
-    ASSERT_TRUE(settle());
-    EXPECT_NE(probe.currentSet(), firstSet);
+    ASSERT_TRUE(switchedFrom(firstSet));
+    EXPECT_TRUE(probe.loadedRequest() == processor.makeRenderRequest());
     EXPECT_EQ(probe.loadedRequest().spaceIndex, 22);
     const auto chamber = renderSpace(22, 11.0 / 32.0, 1.0, 1.0, 0.0, 1, rate, kRenderSeed, RenderTuning{});
     EXPECT_EQ(probe.currentIrLength(), static_cast<int>(chamber.channels[0].size()));
@@ -202,8 +202,11 @@ TEST(EngineLifecycle, DestroyingAnIdleProcessorDoesNotSitOutTheWait) {
     auto processor = std::make_unique<CorvaneProcessor>();
     ProcessorProbe probe{*processor};
     processor->prepareToPlay(rate, blockSize);
-    // Let the idle pre-renders finish so the thread is waiting on its event.
-    ASSERT_TRUE(eventually([&] { return probe.cache().size() >= 10; }, 30s));
+    // With the pre-renders done beforehand, the restarted thread finds nothing
+    // to do and waits on its event.
+    probe.stopRenderThread();
+    probe.preRenderNeighbours();
+    probe.startRenderThread();
     std::this_thread::sleep_for(300ms);
     const auto start = std::chrono::steady_clock::now();
     processor.reset();

@@ -121,13 +121,15 @@ TEST(RenderThread, BurstOfChangesEndsWithTheLastOneLoadedHeardAndNothingElse) {
     reference.prepareToPlay(rate, blockSize);
     const auto expected = leftClick(reference, 8);
 
-    // Silence in real time until the last settings are heard.
+    // Silence in real time until the last settings are heard: a load that
+    // outlasts two seconds of blocks is abandoned, and a slow machine's
+    // engines take a while to take a response up.
     bool heard = false;
     const auto deadline = std::chrono::steady_clock::now() + 300s;
     while (!heard && std::chrono::steady_clock::now() < deadline) {
         silence.clear();
         processor.processBlock(silence, midi);
-        std::this_thread::sleep_for(2ms);
+        std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long>(blockSize * 1e6 / rate)));
         const bool steady = !probe.renderRequested() && !probe.newIrReady() && !probe.switching() &&
                             probe.currentIrLength() == probe.expectedIrLength();
         heard = steady && relativeDifference(leftClick(processor, 8), expected) < 1e-3f;

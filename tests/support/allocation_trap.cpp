@@ -3,6 +3,16 @@
 #include <cstdlib>
 #include <new>
 
+// ThreadSanitizer's runtime always links its own global allocation functions,
+// so under it the trap listens to the sanitizer's allocation hook instead: it
+// then notes every allocation, malloc's included.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define CORVANE_ALLOCATION_HOOK 1
+#include <sanitizer/allocator_interface.h>
+#endif
+#endif
+
 namespace corvane::testing {
 
 namespace {
@@ -18,6 +28,15 @@ void noteAllocation() {
     armed = true;
 }
 
+#if defined(CORVANE_ALLOCATION_HOOK)
+void onAllocation(const volatile void*, std::size_t) {
+    noteAllocation();
+}
+
+void onRelease(const volatile void*) {}
+
+[[maybe_unused]] const bool hooked = __sanitizer_install_malloc_and_free_hooks(onAllocation, onRelease) != 0;
+#else
 void* allocate(std::size_t size) {
     noteAllocation();
     if (void* p = std::malloc(size == 0 ? 1 : size))
@@ -32,6 +51,7 @@ void* allocateAligned(std::size_t size, std::align_val_t alignment) {
         return p;
     throw std::bad_alloc();
 }
+#endif
 
 }  // namespace
 
@@ -67,6 +87,10 @@ std::vector<AllocationSite> AllocationTrap::sites() const {
 
 }  // namespace corvane::testing
 
+#if !defined(CORVANE_ALLOCATION_HOOK)
+// Every form of the global allocation functions is replaced: a sanitizer's
+// runtime defines them all in one object, which a single form left out would
+// pull in beside these.
 void* operator new(std::size_t size) {
     return corvane::testing::allocate(size);
 }
@@ -89,6 +113,20 @@ void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
     try {
         return corvane::testing::allocate(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+    try {
+        return corvane::testing::allocateAligned(size, alignment);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+    try {
+        return corvane::testing::allocateAligned(size, alignment);
     } catch (...) {
         return nullptr;
     }
@@ -117,3 +155,16 @@ void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
 void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
     std::free(p);
 }
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+#endif

@@ -55,7 +55,9 @@ bool isTrapFrame(const std::string& function) {
                                                 "pthread_rwlock_rdlock",
                                                 "pthread_rwlock_wrlock",
                                                 "operator new",
-                                                "backtrace"};
+                                                "backtrace",
+                                                "__interceptor_",
+                                                "__sanitizer::"};
     return std::any_of(std::begin(trapFunctions), std::end(trapFunctions),
                        [&](const char* prefix) { return function.rfind(prefix, 0) == 0; });
 }

@@ -37,6 +37,11 @@ struct DecayCase {
     double decay;
 };
 
+// Names the case in the test list instead of dumping its bytes.
+void PrintTo(const DecayCase& c, std::ostream* os) {
+    *os << c.space;
+}
+
 class AnalyseRenderedSpace : public ::testing::TestWithParam<DecayCase> {};
 
 TEST_P(AnalyseRenderedSpace, MeasuresTheModelledMidBandDecay) {

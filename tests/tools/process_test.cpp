@@ -40,6 +40,11 @@ struct FormatCase {
     int bits;
 };
 
+// Names the case in the test list instead of dumping its bytes.
+void PrintTo(const FormatCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ProcessFormats : public ::testing::TestWithParam<FormatCase> {};
 
 TEST_P(ProcessFormats, KeepsTheFormatAndAppendsTheTail) {
@@ -148,6 +153,11 @@ struct RefusedProcess {
     int exitCode;
     std::string message;
 };
+
+// Names the case in the test list instead of dumping its bytes.
+void PrintTo(const RefusedProcess& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ProcessRefusals : public ::testing::TestWithParam<RefusedProcess> {};
 

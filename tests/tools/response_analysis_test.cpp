@@ -68,6 +68,11 @@ struct NoiseFloorCase {
     int expectedRange;
 };
 
+// Names the case in the test list instead of dumping its bytes.
+void PrintTo(const NoiseFloorCase& c, std::ostream* os) {
+    *os << "noise floor at " << c.floorDb << " dB";
+}
+
 class ResponseAnalysisNoiseFloor : public ::testing::TestWithParam<NoiseFloorCase> {};
 
 TEST_P(ResponseAnalysisNoiseFloor, FallsBackToT20AndThenToNone) {

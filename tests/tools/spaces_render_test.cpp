@@ -168,6 +168,11 @@ struct RefusedRender {
     std::string message;
 };
 
+// Names the case in the test list instead of dumping its bytes.
+void PrintTo(const RefusedRender& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class RenderRefusals : public ::testing::TestWithParam<RefusedRender> {};
 
 TEST_P(RenderRefusals, SayWhyAndLeaveNoFile) {
