@@ -99,7 +99,7 @@ void CorvaneProcessor::prepareToPlay(double sampleRate, int maximumBlockSize) {
         std::max(4, static_cast<int>(std::ceil(2.0 * sampleRate / std::max(maximumBlockSize, 1))));
 
     const auto request = makeRenderRequest();
-    installResponse(*renderResponse(request, [] { return false; }), false);
+    installResponse(*renderResponse(request, [] { return false; }), nullptr);
     waitForLoad();
     lastRenderedRequest = request;
     lastRequestedRequest = request;

@@ -72,7 +72,10 @@ private:
     /// The entry rendered for the request, or none when the thread was told
     /// to exit before the render finished.
     RenderCacheEntry* renderResponse(const RenderRequest& request, const ExitCheck& toldToExit);
-    bool installResponse(const RenderCacheEntry& entry, bool fromRenderThread);
+    /// Loads a response into the engines: from the render thread into the idle
+    /// set (asking toldToExit while it waits for that set to be free), or,
+    /// with no toldToExit, into the current set while no audio runs.
+    bool installResponse(const RenderCacheEntry& entry, const ExitCheck* toldToExit);
     void waitForLoad();
     void preRenderNeighbours(const ExitCheck& toldToExit);
     bool enginesOfSetReport(int set, int length) const;

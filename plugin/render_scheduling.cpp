@@ -44,7 +44,7 @@ void CorvaneProcessor::serviceRenderRequest(const ExitCheck& toldToExit) {
     // A newer request wins: the finished entry stays cached, unloaded.
     if (entry == nullptr || renderRequested.load() || toldToExit())
         return;
-    if (installResponse(*entry, true))
+    if (installResponse(*entry, &toldToExit))
         newIrReady = true;
 }
 
@@ -98,7 +98,8 @@ RenderCacheEntry* CorvaneProcessor::renderResponse(const RenderRequest& request,
     return &renderCache.back();
 }
 
-bool CorvaneProcessor::installResponse(const RenderCacheEntry& entry, bool fromRenderThread) {
+bool CorvaneProcessor::installResponse(const RenderCacheEntry& entry, const ExitCheck* toldToExit) {
+    const bool fromRenderThread = toldToExit != nullptr;
     // The audio thread runs the next set's engines from the hand-over until
     // the crossfade into them ends. Loading them meanwhile would call into an
     // engine from two threads at once, and change the response being faded
@@ -106,7 +107,7 @@ bool CorvaneProcessor::installResponse(const RenderCacheEntry& entry, bool fromR
     // newer request or to the thread's exit.
     if (fromRenderThread) {
         while (newIrReady.load() || waitingForNewIr.load() || crossfadeActive.load()) {
-            if (threadShouldExit() || renderRequested.load())
+            if ((*toldToExit)() || renderRequested.load())
                 return false;
             wait(crossfadeWaitMs);
         }

@@ -161,6 +161,59 @@ TEST_F(EngineTest, OfTwoQuickChangesOnlyTheSecondIsLoaded) {
     EXPECT_EQ(probe.loadedRequest().spaceIndex, 3);
 }
 
+// While the audio thread feeds the next set's engines (from the hand-over of
+// a response until the crossfade into it ends) the render thread loads nothing
+// into them: the next response waits for the switch to run its course.
+TEST_F(EngineTest, ANewResponseWaitsUntilTheSwitchBeforeItHasRunItsCourse) {
+    set(ids::stereoinput, 0.0f);
+    prepare();
+    probe.stopRenderThread();
+    probe.preRenderNeighbours();
+    const auto cachedLength = [&](int space) {
+        for (const auto& entry : probe.cache())
+            if (entry.request.spaceIndex == space &&
+                entry.request.distance == processor.makeRenderRequest().distance)
+                return entry.response.getNumSamples();
+        return -1;
+    };
+    const int firstLength = cachedLength(1), secondLength = cachedLength(3);
+    ASSERT_GT(firstLength, 0);
+    ASSERT_NE(firstLength, secondLength);
+
+    juce::AudioBuffer<float> block(2, blockSize);
+    const auto play = [&] {
+        block.clear();
+        processor.processBlock(block, midi);
+    };
+    set(ids::scene, 1.0f);
+    play();
+    probe.serviceOnce();
+    ASSERT_TRUE(probe.newIrReady());
+    const int startSet = probe.currentSet();
+
+    set(ids::scene, 3.0f);
+    play();  // takes the first response up and asks for the second
+    ASSERT_TRUE(probe.switching());
+    std::thread renderer([this] { probe.serviceOnce(); });
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(probe.expectedIrLength(), firstLength);
+
+    bool loadedDuringTheSwitch = false;
+    const bool switched = eventually(
+        [&] {
+            play();
+            loadedDuringTheSwitch |= probe.switching() && probe.expectedIrLength() != firstLength;
+            return probe.currentSet() != startSet && !probe.switching();
+        },
+        20s, blockDuration);
+    renderer.join();
+    EXPECT_TRUE(switched);
+    EXPECT_FALSE(loadedDuringTheSwitch);
+    EXPECT_EQ(probe.currentIrLength(), firstLength);
+    EXPECT_TRUE(probe.newIrReady());
+    EXPECT_EQ(probe.expectedIrLength(), secondLength);
+}
+
 TEST_F(EngineTest, PreparingAgainAtAnotherRateRestartsOneRenderThread) {
     prepare(48000.0, 512);
     prepare(44100.0, 256);
