@@ -8,6 +8,7 @@
 #include "catalogue/legacy_renderer.h"
 #include "catalogue/placement.h"
 #include "catalogue/room_model.h"
+#include "catalogue/room_render.h"
 #include "catalogue/spaces.h"
 #include "renderer/render.h"
 
@@ -19,10 +20,18 @@ namespace {
 RenderedResponse renderRow(const SpaceRow& row, double distance, double size, double decay, double facing,
                            std::int32_t rigMode, double sampleRate, std::int32_t seed,
                            const RenderTuning& tuning, const RenderStop& stop) {
-    const RoomModel room = buildRoomModel(row, size);
-    return renderImpulseResponse(room, sourceFractions(row, room), placeListener(row, room, distance),
-                                 rigMode, facing, sampleRate, row.sourceAim, row.sourceDirectivity, 0.0, seed,
-                                 decay, row.secondSlopeWeight, row.secondSlopeRatio, tuning, stop);
+    return renderRoomUnfinished({.row = row,
+                                 .source = std::nullopt,
+                                 .listener = std::nullopt,
+                                 .distance = distance,
+                                 .size = size,
+                                 .decay = decay,
+                                 .facing = facing,
+                                 .rigMode = rigMode,
+                                 .sampleRate = sampleRate,
+                                 .seed = seed,
+                                 .tuning = tuning},
+                                stop);
 }
 
 }  // namespace

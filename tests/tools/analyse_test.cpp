@@ -9,6 +9,7 @@
 
 #include "catalogue/room_model.h"
 #include "catalogue/spaces.h"
+#include "tools/corvane/demo_signal.h"
 #include "tools/tool_runner.h"
 
 namespace corvane::cli {
@@ -110,7 +111,7 @@ TEST(AnalyseCommand, RefusesWhatItCannotReadAndNeverWritesOverTheInput) {
 
     run = runTool({"analyse", "notes.wav"}, scratch.folder());
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_THAT(run.output, HasSubstr("is not a WAV, AIFF or FLAC file"));
+    EXPECT_THAT(run.output, HasSubstr("is not a WAV, AIFF, FLAC, Ogg Vorbis or MP3 file"));
 
     ASSERT_TRUE(scratch.file("room.wav").createSymbolicLink(scratch.file("room.png"), false));
     run = runTool({"analyse", "room.wav", "--plot", "room.png"}, scratch.folder());
@@ -122,6 +123,34 @@ TEST(AnalyseCommand, RefusesWhatItCannotReadAndNeverWritesOverTheInput) {
     EXPECT_EQ(runTool({"analyse", "room.wav", "room.wav"}, scratch.folder()).exitCode, 2);
     EXPECT_EQ(runTool({"analyse"}, scratch.folder()).exitCode, 2);
     EXPECT_EQ(scratch.fileNames(), (std::vector<std::string>{"notes.wav", "room.png", "room.wav"}));
+}
+
+// What cannot be measured is said, never printed as a number: silence,
+// speech and music, and an open space whose decay is lost in its noise.
+TEST(AnalyseCommand, SaysWhatItCannotMeasure) {
+    ScratchFolder scratch;
+    writeAudio(scratch.file("silence.wav"), juce::AudioBuffer<float>(2, 48000), 48000.0, 32);
+    writeAudio(scratch.file("speech.wav"), makeDemoSignal(48000.0), 48000.0, 24);
+    ASSERT_EQ(runTool({"render", "Open field", "-o", "field.wav"}, scratch.folder()).exitCode, 0);
+
+    const auto silence = runTool({"analyse", "silence.wav", "--plot", "silence.png"}, scratch.folder());
+    EXPECT_EQ(silence.exitCode, 0) << silence.output;
+    EXPECT_THAT(silence.output, HasSubstr("\nsilent: no sample reaches -120 dBFS"));
+    EXPECT_FALSE(scratch.file("silence.png").exists());
+
+    const auto speech = runTool({"analyse", "speech.wav"}, scratch.folder());
+    EXPECT_EQ(speech.exitCode, 0) << speech.output;
+    EXPECT_THAT(speech.output, HasSubstr("not an impulse response (no single onset)"));
+    EXPECT_THAT(speech.output, ::testing::Not(HasSubstr("Band (Hz)")));
+
+    const auto field = runTool({"analyse", "field.wav"}, scratch.folder());
+    EXPECT_EQ(field.exitCode, 0) << field.output;
+    EXPECT_THAT(field.output, ::testing::ContainsRegex("n/a: the decay does not reach -35 dB \\(range [0-9]+ dB\\)"));
+    // No band claims a decay longer than the file.
+    const auto rows = tableRows(field.output);
+    for (const auto& [band, cells] : rows)
+        if (cells[1] != "n/a" && band != "Band")
+            EXPECT_LT(std::stod(cells[1]), 10.0) << band;
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <cmath>
+
 #include "tools/tool_runner.h"
 
 namespace corvane::cli {
@@ -12,14 +14,29 @@ using ::testing::HasSubstr;
 
 TEST(DemoCommand, WritesTheDrySignalThreeSpacesAndTheirAnalysesIntoItsFolder) {
     ScratchFolder scratch;
-    const auto run = runTool({"demo"}, scratch.folder());
+    const auto run = runTool({"demo", "--out", "heard"}, scratch.folder());
     ASSERT_EQ(run.exitCode, 0) << run.output;
 
-    const auto folder = scratch.file("corvane-demo");
+    const auto folder = scratch.file("heard");
     const auto dry = readBack(folder.getChildFile("dry.wav"));
     EXPECT_EQ(dry.sampleRate, 48000.0);
     EXPECT_EQ(dry.samples.getNumChannels(), 2);
     EXPECT_NEAR(dry.samples.getMagnitude(0, dry.samples.getNumSamples()), 0.708f, 0.001f);
+    // No DC, and a faded end instead of a click.
+    const int length = dry.samples.getNumSamples();
+    for (int channel = 0; channel < 2; ++channel) {
+        double sum = 0.0;
+        for (int i = 0; i < length; ++i)
+            sum += dry.samples.getSample(channel, i);
+        EXPECT_LT(std::abs(sum / length), 1e-4) << channel;
+        EXPECT_LT(dry.samples.getMagnitude(channel, length - 480, 480), 1e-3f) << channel;
+    }
+    // Every audio file leaves 3 dB of headroom.
+    for (const auto& entry : juce::RangedDirectoryIterator(folder, false, "*.wav")) {
+        const auto audio = readBack(entry.getFile());
+        EXPECT_LE(audio.samples.getMagnitude(0, audio.samples.getNumSamples()), 0.7080f)
+            << entry.getFile().getFileName();
+    }
 
     for (const char* space : {"bedroom", "concert-hall", "cathedral"}) {
         SCOPED_TRACE(space);

@@ -187,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ProcessRefusals, ::testing::Values(
     RefusedProcess{"OutputIsInput", {"process", "in.wav", "-o", "in.wav"}, 1, "is the input itself"},
     RefusedProcess{"OutputLinksToInput", {"process", "in.wav", "-o", "link.wav"}, 1, "is the input itself"},
     RefusedProcess{"MissingInput", {"process", "none.wav", "-o", "out.wav"}, 1, "does not exist"},
-    RefusedProcess{"UnreadableInput", {"process", "text.wav", "-o", "out.wav"}, 1, "is not a WAV, AIFF or FLAC file"},
+    RefusedProcess{"UnreadableInput", {"process", "text.wav", "-o", "out.wav"}, 1, "is not a WAV, AIFF, FLAC, Ogg Vorbis or MP3 file"},
     RefusedProcess{"SixChannels", {"process", "six.wav", "-o", "out.wav"}, 1, "has 6 channels"},
     RefusedProcess{"ValueOutOfRange", {"process", "in.wav", "-o", "out.wav", "--set", "distance=3"}, 1, "distance 3 is out of range: accepted 0 to 1"},
     RefusedProcess{"UnknownSpace", {"process", "in.wav", "-o", "out.wav", "--set", "scene=Moon"}, 1, "closest names"},
@@ -196,7 +196,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ProcessRefusals, ::testing::Values(
     RefusedProcess{"BlockTooSmall", {"process", "in.wav", "-o", "out.wav", "--block", "4"}, 1, "accepted 16 to 8192"},
     RefusedProcess{"UnknownParameter", {"process", "in.wav", "-o", "out.wav", "--set", "volume=3"}, 2, "no parameter 'volume'"},
     RefusedProcess{"NotAnAssignment", {"process", "in.wav", "-o", "out.wav", "--set", "distance"}, 2, "is not ID=VALUE"},
-    RefusedProcess{"OtherFormat", {"process", "in.wav", "-o", "out.flac"}, 2, "give it the extension .wav"},
+    RefusedProcess{"UnknownExtension", {"process", "in.wav", "-o", "out.mp4"}, 2, "name the output with one of .wav, .flac"},
+    RefusedProcess{"BadBits", {"process", "in.wav", "-o", "out.wav", "--bits", "20"}, 2, "--bits takes 16, 24 or 32"},
     RefusedProcess{"NoOutput", {"process", "in.wav"}, 2, "-o OUT"}),
     [](const auto& test) { return std::string(test.param.name); });
 // clang-format on

@@ -197,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RenderRefusals, ::testing::Values(
     RefusedRender{"UnknownOption", {"render", "0", "-o", "a.wav", "--loud"}, 2, "unknown option '--loud'"},
     RefusedRender{"NoOutput", {"render", "0"}, 2, "-o FILE"},
     RefusedRender{"NoSpace", {"render", "-o", "a.wav"}, 2, "which space?"},
-    RefusedRender{"NotWav", {"render", "0", "-o", "a.aiff"}, 2, "must end in .wav"},
+    RefusedRender{"UnknownExtension", {"render", "0", "-o", "a.mp3"}, 2, "name the output with one of"},
     RefusedRender{"UnknownCommand", {"nonsense"}, 2, "no command 'nonsense'"}),
     [](const auto& test) { return std::string(test.param.name); });
 // clang-format on

@@ -4,15 +4,16 @@
 #include "tools/corvane/audio_files.h"
 #include "tools/corvane/command_line.h"
 #include "tools/corvane/commands.h"
+#include "tools/corvane/console.h"
 #include "tools/corvane/decay_plot.h"
 
 namespace corvane::cli {
 
 namespace {
 
-constexpr const char* kHelp = R"(Usage: corvane analyse FILE [--plot PNG]
+constexpr const char* kHelp = R"help(Usage: corvane analyse FILE [--plot PNG]
 
-Measures an impulse response (WAV, AIFF or FLAC; the energy of all its
+Measures an impulse response (WAV, AIFF, FLAC, Ogg Vorbis or MP3; the energy of all its
 channels taken together) in the octave bands from 63 Hz to 8 kHz, and prints
 a table, one band a line:
 
@@ -24,20 +25,33 @@ a table, one band a line:
                over the energy after it
   D50 (%)      definition: share of the energy in the first 50 ms
 
+A band that cannot be measured says why: "silent", or "n/a: the decay does
+not reach -35 dB (range N dB)" where the band's decay is lost in its noise
+after N dB (an open space). A file in which nothing reaches -120 dBFS is
+reported as "silent", and one with loud sounds coming back after a deep gap
+(speech, music) as "not an impulse response (no single onset)": neither is
+measured.
+
 Options:
   --plot PNG   also draw the bands' energy-decay curves into a PNG image
 
 Exit status: 0 done, 1 bad input (file missing or unreadable), 2 bad usage.
-)";
-
-constexpr OptionSpec kOptions[] = {{.name = "plot", .takesValue = true}};
+)help";
 
 }  // namespace
 
+std::string analyseHelp() {
+    return kHelp;
+}
+
+std::vector<OptionSpec> analyseOptions() {
+    return {{.name = "plot", .takesValue = true}};
+}
+
 int runAnalyse(std::span<const std::string> arguments) {
-    const auto parsed = parseArguments(arguments, kOptions);
+    const auto parsed = parseArguments(arguments, analyseOptions());
     if (parsed.has("help")) {
-        std::fputs(kHelp, stdout);
+        std::fputs(analyseHelp().c_str(), stdout);
         return kSuccess;
     }
     if (parsed.operands.size() != 1)
@@ -54,15 +68,19 @@ int runAnalyse(std::span<const std::string> arguments) {
 
     const auto contents = readAudioFile(input);
     const auto analysis = analyseResponse(toImpulseResponse(contents.samples, contents.sampleRate));
-    std::printf("Analysis of %s: %d channels at %s Hz, %.2f s long, direct sound at %.3f s\n\n",
-                input.getFileName().toRawUTF8(), contents.samples.getNumChannels(),
-                formatNumber(contents.sampleRate).c_str(),
-                contents.samples.getNumSamples() / contents.sampleRate, analysis.onset);
+    std::printf("Analysis of %s: %d channels at %s Hz, %.2f s long", input.getFileName().toRawUTF8(),
+                contents.samples.getNumChannels(), formatNumber(contents.sampleRate).c_str(),
+                contents.samples.getNumSamples() / contents.sampleRate);
+    if (analysis.verdict == ResponseVerdict::Measured)
+        std::printf(", direct sound at %.3f s", analysis.onset);
+    std::printf("\n\n");
     std::fputs(analysisTable(analysis).c_str(), stdout);
 
-    if (plot) {
+    if (plot && analysis.verdict == ResponseVerdict::Measured) {
         writePng(*plot, drawDecayCurves(analysis, "Energy decay of " + input.getFileName()));
-        std::printf("\nWrote the decay curves to %s\n", plot->getFullPathName().toRawUTF8());
+        report("\nWrote the decay curves to " + plot->getFullPathName().toStdString());
+    } else if (plot) {
+        warn("no decay curves to draw: " + quotedPath(*plot) + " is not written");
     }
     return kSuccess;
 }

@@ -31,7 +31,7 @@ std::string row(const std::string& band, const std::optional<double>& decay, con
 }
 
 std::string measuredAs(int range) {
-    return range == 30 ? "T30" : range == 20 ? "T20" : "too short";
+    return range == 30 ? "T30" : range == 20 ? "T20" : "none";
 }
 
 }  // namespace
@@ -41,10 +41,27 @@ std::optional<double> midDecayTime(const ResponseAnalysis& analysis) {
 }
 
 std::string analysisTable(const ResponseAnalysis& analysis) {
+    if (analysis.verdict == ResponseVerdict::Silent)
+        return "silent: no sample reaches -120 dBFS, there is nothing to measure\n";
+    if (analysis.verdict == ResponseVerdict::NoSingleOnset)
+        return "not an impulse response (no single onset): loud sounds come back after the level has fallen "
+               "30 dB, as in speech or music; nothing is measured\n";
+
     std::string table = "Band (Hz)  Decay (s)  Measured as  EDT (s)  C80 (dB)  D50 (%)\n";
-    for (const auto& band : analysis.bands)
-        table += row(std::to_string(static_cast<int>(band.centre)), band.decayTime,
-                     measuredAs(band.decayRange), band.earlyDecayTime, band.clarity, band.definition);
+    for (const auto& band : analysis.bands) {
+        const std::string name = std::to_string(static_cast<int>(band.centre));
+        if (band.silent) {
+            table += row(name, {}, "silent", {}, {}, {});
+            continue;
+        }
+        table += row(name, band.decayTime, measuredAs(band.decayRange), band.earlyDecayTime, band.clarity,
+                     band.definition);
+        if (!band.decayTime) {
+            char why[96];
+            std::snprintf(why, sizeof why, "  n/a: the decay does not reach -35 dB (range %.0f dB)", band.range);
+            table.insert(table.size() - 1, why);
+        }
+    }
 
     const auto& low = analysis.bands[3];
     const auto& high = analysis.bands[4];

@@ -84,8 +84,14 @@ ParsedArguments parseArguments(std::span<const std::string> arguments, std::span
         } else if (argument.size() == 2) {
             spec = findShort(specs, argument[1]);
         }
-        if (spec == nullptr)
-            throw UsageError("unknown option '" + shown + "'");
+        if (spec == nullptr) {
+            std::vector<std::string> names{"--help", "--quiet"};
+            for (const auto& known : specs)
+                names.push_back("--" + std::string(known.name));
+            const auto closest = closestName(shown, names);
+            throw UsageError("unknown option '" + shown + "'" +
+                             (closest ? " (did you mean '" + *closest + "'?)" : std::string()));
+        }
 
         std::string value;
         if (spec->takesValue) {
@@ -148,6 +154,19 @@ std::size_t editDistance(std::string_view a, std::string_view b) {
         }
     }
     return row[b.size()];
+}
+
+std::optional<std::string> closestName(std::string_view text, const std::vector<std::string>& names) {
+    std::optional<std::string> best;
+    std::size_t bestDistance = std::max<std::size_t>(1, text.size() / 3) + 1;
+    for (const auto& name : names) {
+        const auto distance = editDistance(text, name);
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = name;
+        }
+    }
+    return best;
 }
 
 }  // namespace corvane::cli

@@ -71,4 +71,8 @@ std::string formatNumber(double value);
 /// ignoring case.
 std::size_t editDistance(std::string_view a, std::string_view b);
 
+/// The name closest to a misspelt one, when it is close enough to be what
+/// was meant (a third of its letters or fewer differ), for "did you mean".
+std::optional<std::string> closestName(std::string_view text, const std::vector<std::string>& names);
+
 }  // namespace corvane::cli

@@ -144,6 +144,7 @@ juce::Image drawDecayCurves(const ResponseAnalysis& analysis, const juce::String
 
 void writePng(const juce::File& target, const juce::Image& image) {
     juce::TemporaryFile temporary(target, partialFileFor(target));
+    const PartialFileRegistration registration(temporary.getFile());
     bool written = false;
     {
         juce::FileOutputStream stream(temporary.getFile());

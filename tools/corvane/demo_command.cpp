@@ -14,6 +14,7 @@
 #include "tools/corvane/audio_files.h"
 #include "tools/corvane/command_line.h"
 #include "tools/corvane/commands.h"
+#include "tools/corvane/console.h"
 #include "tools/corvane/decay_plot.h"
 #include "tools/corvane/demo_signal.h"
 #include "tools/corvane/offline_processing.h"
@@ -24,12 +25,13 @@ namespace corvane::cli {
 
 namespace {
 
-constexpr const char* kHelp = R"(Usage: corvane demo
+constexpr const char* kHelp = R"(Usage: corvane demo [--out DIR]
 
 Lets you hear Corvane with nothing to bring: makes a short dry signal (a
 plucked arpeggio, drums and a speech-like phrase, synthesised on the spot),
 plays it through the reverb in three contrasting spaces (a bedroom, a concert
-hall and a cathedral), and writes into corvane-demo/ in the current folder:
+hall and a cathedral), and writes into corvane-demo/ in the current folder,
+or into DIR:
 
   dry.wav                  the dry signal
   SPACE.wav                the dry signal played in the space
@@ -38,8 +40,15 @@ hall and a cathedral), and writes into corvane-demo/ in the current folder:
   SPACE-analysis.txt       the response's decay times, clarity and definition
   SPACE-decay.png          the response's energy-decay curves
 
+Every audio file peaks at -3 dBFS or lower (a louder one is turned down).
 Files already there with these names are replaced.
+
+Options:
+  --out DIR   the folder to write into (made if missing)
 )";
+
+/// Every file the demo writes leaves this much headroom: -3 dBFS.
+constexpr float kHeadroomPeak = 0.7079f;
 
 /// Longest first, so that two cores finish together.
 constexpr const char* kDemoSpaces[] = {"Cathedral", "Concert hall", "Bedroom"};
@@ -57,33 +66,49 @@ struct DemoSpace {
     ResponseAnalysis analysis;
 };
 
+/// The samples, turned down where they peak above -3 dBFS.
+juce::AudioBuffer<float> withHeadroom(juce::AudioBuffer<float> samples) {
+    const float peak = samples.getMagnitude(0, samples.getNumSamples());
+    if (peak > kHeadroomPeak)
+        samples.applyGain(kHeadroomPeak / peak);
+    return samples;
+}
+
 /// Plays the dry signal in the space and renders and measures its response:
 /// the work of one core, touching only its own processor and files.
 void playInSpace(DemoSpace& space, const juce::AudioBuffer<float>& dry, const juce::File& folder) {
     const auto wet = processBuffer(*space.processor, dry, kDemoRate, kDemoBlock);
-    writeFloatWav(folder.getChildFile(space.slug + ".wav"), wet, kDemoRate);
+    writeFloatWav(folder.getChildFile(space.slug + ".wav"), withHeadroom(wet), kDemoRate);
     space.wetSeconds = wet.getNumSamples() / kDemoRate;
 
     space.response = renderRequestedResponse(
         makeRenderRequest(space.processor->getParameterState(), kDemoRate, dry.getNumChannels()));
-    writeFloatWav(folder.getChildFile(space.slug + "-response.wav"), toAudioBuffer(space.response),
+    writeFloatWav(folder.getChildFile(space.slug + "-response.wav"), withHeadroom(toAudioBuffer(space.response)),
                   kDemoRate);
     space.analysis = analyseResponse(space.response);
 }
 
 }  // namespace
 
+std::string demoHelp() {
+    return kHelp;
+}
+
+std::vector<OptionSpec> demoOptions() {
+    return {{.name = "out", .takesValue = true}};
+}
+
 int runDemo(std::span<const std::string> arguments) {
-    const auto parsed = parseArguments(arguments, {});
+    const auto parsed = parseArguments(arguments, demoOptions());
     if (parsed.has("help")) {
-        std::fputs(kHelp, stdout);
+        std::fputs(demoHelp().c_str(), stdout);
         return kSuccess;
     }
     if (!parsed.operands.empty())
-        throw UsageError("demo takes no operands");
+        throw UsageError("demo takes no operands (give the folder with --out DIR)");
 
     const auto started = std::chrono::steady_clock::now();
-    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile(kFolderName);
+    const auto folder = fileFromArgument(parsed.last("out").value_or(kFolderName));
     if (folder.existsAsFile())
         throw InputError(quotedPath(folder) + " is a file; the demo writes into a folder of that name");
     if (!folder.isDirectory() && !folder.createDirectory())
@@ -91,9 +116,10 @@ int runDemo(std::span<const std::string> arguments) {
 
     const auto dry = makeDemoSignal(kDemoRate);
     writeFloatWav(folder.getChildFile("dry.wav"), dry, kDemoRate);
-    std::printf("Playing %.1f s of a built-in dry signal in three spaces...\n",
-                dry.getNumSamples() / kDemoRate);
-    std::fflush(stdout);
+    char playing[96];
+    std::snprintf(playing, sizeof playing, "Playing %.1f s of a built-in dry signal in three spaces...",
+                  dry.getNumSamples() / kDemoRate);
+    report(playing);
 
     std::vector<DemoSpace> spaces;
     for (const char* name : kDemoSpaces) {
@@ -106,7 +132,8 @@ int runDemo(std::span<const std::string> arguments) {
                       {.state = std::nullopt, .values = {{"scene", std::to_string(space.index)}}});
     }
 
-    Progress progress("demo", static_cast<std::int64_t>(spaces.size()), Progress::Unit::Items);
+    Progress progress("demo", "rendering and playing the cathedral, the concert hall and the bedroom",
+                      static_cast<std::int64_t>(spaces.size()), Progress::Unit::Items);
     std::atomic<std::size_t> next{0};
     std::mutex errorMutex;
     std::exception_ptr firstError;
@@ -129,7 +156,8 @@ int runDemo(std::span<const std::string> arguments) {
         std::rethrow_exception(firstError);
 
     std::vector<std::pair<std::string, std::string>> written{{"dry.wav", "the dry signal"}};
-    std::printf("\n");
+    std::string summary;
+    char line[256];
     for (auto it = spaces.rbegin(); it != spaces.rend(); ++it) {
         const auto& space = *it;
         const juce::String roomInfo = roomInfoText(space.index, 1.0f);
@@ -140,13 +168,15 @@ int runDemo(std::span<const std::string> arguments) {
         writePng(folder.getChildFile(space.slug + "-decay.png"),
                  drawDecayCurves(space.analysis, "Energy decay of " + juce::String(space.name)));
 
-        std::printf("%s: %s\n", space.name, roomInfo.toRawUTF8());
+        summary.append("\n").append(space.name).append(": ").append(roomInfo.toStdString());
         const auto& mid = space.analysis.bands;
         if (const auto decay = midDecayTime(space.analysis);
-            decay && mid[3].earlyDecayTime && mid[4].earlyDecayTime)
-            std::printf(
-                "  measured in its response: decay %.2f s (T30 at 500 Hz and 1 kHz), early decay %.2f s\n",
-                *decay, (*mid[3].earlyDecayTime + *mid[4].earlyDecayTime) / 2.0);
+            decay && mid[3].earlyDecayTime && mid[4].earlyDecayTime) {
+            std::snprintf(line, sizeof line,
+                          "\n  measured in its response: decay %.2f s (T30 at 500 Hz and 1 kHz), early decay %.2f s",
+                          *decay, (*mid[3].earlyDecayTime + *mid[4].earlyDecayTime) / 2.0);
+            summary += line;
+        }
         const std::string room = juce::String(space.name).toLowerCase().toStdString();
         written.push_back({space.slug + ".wav", "the dry signal in the " + room + ", " +
                                                     juce::String(space.wetSeconds, 1).toStdString() + " s"});
@@ -155,13 +185,16 @@ int runDemo(std::span<const std::string> arguments) {
         written.push_back({space.slug + "-decay.png", "its energy-decay curves"});
     }
 
-    std::printf("\nWrote into %s:\n", folder.getFullPathName().toRawUTF8());
-    for (const auto& [file, what] : written)
-        std::printf("  %-26s %s\n", file.c_str(), what.c_str());
+    summary += "\n\nWrote into " + folder.getFullPathName().toStdString() + ":";
+    for (const auto& [file, what] : written) {
+        std::snprintf(line, sizeof line, "\n  %-26s %s", file.c_str(), what.c_str());
+        summary += line;
+    }
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
-    std::printf(
-        "\nDone in %.0f s. Listen to dry.wav, then to bedroom.wav, concert-hall.wav and cathedral.wav.\n",
-        took.count());
+    std::snprintf(line, sizeof line,
+                  "\n\nDone in %.0f s. Listen to dry.wav, then to bedroom.wav, concert-hall.wav and cathedral.wav.",
+                  took.count());
+    report(summary + line);
     return kSuccess;
 }
 

@@ -12,6 +12,12 @@ namespace corvane::cli {
 namespace {
 
 constexpr double kSeconds = 7.5;
+/// The last low note is faded out over this much of the end, so that the
+/// signal does not end with a click.
+constexpr double kFadeSeconds = 0.4;
+/// The DC blocker's corner: the plucks' noise bursts carry an offset that
+/// large rooms would ring on.
+constexpr double kDcCornerHz = 10.0;
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
 /// A fixed-seed noise source, so that every demo is the same.
@@ -211,6 +217,23 @@ juce::AudioBuffer<float> makeDemoSignal(double sampleRate) {
     // A spoken-like phrase just left of centre, then one low note.
     mixer.add(phrase(sampleRate, noise), 4.4, -0.2, 1.0);
     mixer.add(pluck(110.0, 1.4, sampleRate, noise), 6.1, 0.3, 0.9);
+
+    for (int channel = 0; channel < 2; ++channel) {
+        // A one-pole DC blocker, then the fade, in double precision.
+        float* samples = out.getWritePointer(channel);
+        const double pole = std::exp(-kTwoPi * kDcCornerHz / sampleRate);
+        double previousIn = 0.0, previousOut = 0.0;
+        const auto fadeLength = static_cast<int>(kFadeSeconds * sampleRate);
+        for (int i = 0; i < out.getNumSamples(); ++i) {
+            const double in = samples[i];
+            previousOut = in - previousIn + pole * previousOut;
+            previousIn = in;
+            const int fromEnd = out.getNumSamples() - 1 - i;
+            const double fade =
+                fromEnd < fadeLength ? 0.5 - 0.5 * std::cos(std::numbers::pi * fromEnd / fadeLength) : 1.0;
+            samples[i] = static_cast<float>(previousOut * fade);
+        }
+    }
 
     const float peak = out.getMagnitude(0, out.getNumSamples());
     if (peak > 0.0f)

@@ -1,75 +1,91 @@
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "tools/corvane/command_line.h"
 #include "tools/corvane/commands.h"
+#include "tools/corvane/console.h"
+#include "tools/corvane/manual.h"
+#include "tools/corvane/stop_signals.h"
 
 namespace {
 
-constexpr const char* kHelp = R"(Usage: corvane COMMAND [options]
+using namespace corvane::cli;
 
-Corvane's reverb from the command line: the same spaces, renders and
-processor as the plug-in.
+/// Takes --quiet and -q out of the arguments (they are understood anywhere
+/// before "--") and reports whether there was one.
+bool takeQuiet(std::vector<std::string>& arguments) {
+    const auto end = std::find(arguments.begin(), arguments.end(), "--");
+    const auto kept = std::remove_if(arguments.begin(), end,
+                                     [](const std::string& a) { return a == "--quiet" || a == "-q"; });
+    const bool quiet = kept != end;
+    arguments.erase(kept, end);
+    return quiet;
+}
 
-Commands:
-  spaces    list the 190 spaces by category, with their room information
-  render    write the impulse response of one space, or of all, as WAV
-  process   run an audio file through the reverb, tail included
-  analyse   measure decay times, clarity and definition of a response
-  demo      hear the product: a built-in dry signal in three spaces,
-            written to corvane-demo/
-
-'corvane COMMAND --help' explains each one.
-Exit status: 0 done, 1 bad input, 2 bad usage.
-)";
-
-struct Command {
-    const char* name;
-    int (*run)(std::span<const std::string>);
-};
-
-constexpr Command kCommands[] = {
-    {"spaces", corvane::cli::runSpaces},   {"render", corvane::cli::runRender},
-    {"process", corvane::cli::runProcess}, {"analyse", corvane::cli::runAnalyse},
-    {"analyze", corvane::cli::runAnalyse}, {"demo", corvane::cli::runDemo},
-};
+int unknownCommand(const std::string& name) {
+    std::vector<std::string> names;
+    for (const auto& command : commands())
+        names.emplace_back(command.name);
+    std::string message = "corvane: no command '" + name + "'";
+    if (const auto closest = closestName(name, names))
+        message += " (did you mean '" + *closest + "'?)";
+    std::fprintf(stderr, "%s\nTry 'corvane --help'.\n", message.c_str());
+    return kBadUsage;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    using namespace corvane::cli;
-    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    setQuiet(takeQuiet(arguments));
     if (arguments.empty()) {
-        std::fputs(kHelp, stderr);
+        std::fputs(overallHelp().c_str(), stderr);
         return kBadUsage;
     }
-    const std::string& name = arguments.front();
-    if (name == "--help" || name == "-h" || name == "help") {
-        std::fputs(kHelp, stdout);
+    std::string name = arguments.front();
+    if (name == "--version") {
+        std::printf("%s\n", versionText().c_str());
+        return kSuccess;
+    }
+    if (name == "--help" || name == "-h" || (name == "help" && arguments.size() == 1)) {
+        std::fputs(overallHelp().c_str(), stdout);
+        return kSuccess;
+    }
+    // The processor's parameters and the plot's fonts need the framework
+    // running; no display is opened.
+    juce::ScopedJuceInitialiser_GUI framework;
+    if (name == kManualPageOption || name == kBashCompletionOption) {
+        std::fputs((name == kManualPageOption ? manualPage() : bashCompletion()).c_str(), stdout);
+        return kSuccess;
+    }
+    if (name == "help") {
+        if (arguments.size() > 2) {
+            std::fputs("corvane help: give one COMMAND\nTry 'corvane --help'.\n", stderr);
+            return kBadUsage;
+        }
+        const auto* command = findCommand(arguments[1]);
+        if (command == nullptr)
+            return unknownCommand(arguments[1]);
+        std::fputs(command->help().c_str(), stdout);
         return kSuccess;
     }
 
-    for (const auto& command : kCommands) {
-        if (name != command.name)
-            continue;
-        // The processor's parameters and the plot's fonts need the framework
-        // running; no display is opened.
-        juce::ScopedJuceInitialiser_GUI framework;
-        try {
-            return command.run(std::span(arguments).subspan(1));
-        } catch (const UsageError& error) {
-            std::fprintf(stderr, "corvane %s: %s\nTry 'corvane %s --help'.\n", command.name, error.what(),
-                         command.name);
-            return kBadUsage;
-        } catch (const InputError& error) {
-            std::fprintf(stderr, "corvane %s: %s\n", command.name, error.what());
-            return kBadInput;
-        }
+    const auto* command = findCommand(name);
+    if (command == nullptr)
+        return unknownCommand(name);
+    installStopSignalHandlers();
+    try {
+        return command->run(std::span(arguments).subspan(1));
+    } catch (const UsageError& error) {
+        std::fprintf(stderr, "corvane %s: %s\nTry 'corvane %s --help'.\n", command->name, error.what(),
+                     command->name);
+        return kBadUsage;
+    } catch (const InputError& error) {
+        std::fprintf(stderr, "corvane %s: %s\n", command->name, error.what());
+        return kBadInput;
     }
-    std::fprintf(stderr, "corvane: no command '%s'\nTry 'corvane --help'.\n", name.c_str());
-    return kBadUsage;
 }

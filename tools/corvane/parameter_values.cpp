@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "parameters/ids.h"
+#include "plugin/processor.h"
 #include "tools/corvane/command_line.h"
 #include "tools/corvane/space_lookup.h"
 
@@ -10,12 +11,49 @@ namespace corvane::cli {
 
 namespace {
 
+/// The unit each ranged parameter's plain values are in, for the help; the
+/// rest are plain factors or fractions.
+struct ParameterUnit {
+    const char* id;
+    const char* unit;
+};
+
+constexpr ParameterUnit kUnits[] = {
+    {.id = ids::facing, .unit = "degrees"},       {.id = ids::predelay, .unit = "ms"},
+    {.id = ids::lowcut, .unit = "Hz"},            {.id = ids::highcut, .unit = "Hz"},
+    {.id = ids::output, .unit = "dB"},            {.id = ids::tailmod, .unit = "%"},
+    {.id = ids::tailmodrate, .unit = "Hz"},       {.id = ids::crossfeed, .unit = "%"},
+    {.id = ids::duck, .unit = "dB"},              {.id = ids::duckthreshold, .unit = "dB"},
+    {.id = ids::duckrelease, .unit = "ms"},       {.id = ids::listenerheight, .unit = "m"},
+    {.id = ids::sourceelevation, .unit = "m"},    {.id = ids::stagewidth, .unit = "degrees"},
+    {.id = ids::size, .unit = "times"},           {.id = ids::decay, .unit = "times"},
+    {.id = ids::diffusion, .unit = "times"},      {.id = ids::taildamping, .unit = "times"},
+    {.id = ids::headsize, .unit = "times"},
+};
+
+std::string unitSuffix(const juce::String& id) {
+    for (const auto& entry : kUnits)
+        if (id == entry.id)
+            return std::string(" ") + entry.unit;
+    return {};
+}
+
+std::vector<std::string> identifiers(juce::AudioProcessorValueTreeState& parameters) {
+    std::vector<std::string> names;
+    for (auto* base : parameters.processor.getParameters())
+        if (auto* parameter = dynamic_cast<juce::RangedAudioParameter*>(base))
+            names.push_back(parameter->paramID.toStdString());
+    return names;
+}
+
 juce::RangedAudioParameter& findParameter(juce::AudioProcessorValueTreeState& parameters,
                                           std::string_view id) {
     if (auto* parameter = parameters.getParameter(juce::String(std::string(id))))
         return *parameter;
-    throw UsageError("there is no parameter '" + std::string(id) +
-                     "' ('corvane process --help' lists the 35 identifiers)");
+    std::string message = "there is no parameter '" + std::string(id) + "'";
+    if (const auto closest = closestName(id, identifiers(parameters)))
+        message += " (did you mean '" + *closest + "'?)";
+    throw UsageError(message + "; 'corvane process --help' lists the 35 identifiers");
 }
 
 /// The index of the one choice whose name starts with the text, ignoring case.
@@ -34,11 +72,25 @@ std::optional<int> choiceNamed(const juce::AudioParameterChoice& choice, const j
     return found;
 }
 
+/// A two-state parameter, however the layout builds it: two steps, no
+/// choice names.
+bool isSwitch(const juce::RangedAudioParameter& parameter) {
+    return dynamic_cast<const juce::AudioParameterChoice*>(&parameter) == nullptr &&
+           parameter.getNumSteps() == 2 && parameter.getNormalisableRange().start == 0.0f &&
+           parameter.getNormalisableRange().end == 1.0f && parameter.getNormalisableRange().interval == 1.0f;
+}
+
+std::string rangeText(const juce::RangedAudioParameter& parameter) {
+    const auto& range = parameter.getNormalisableRange();
+    return formatNumber(static_cast<double>(range.start)) + " to " + formatNumber(static_cast<double>(range.end)) +
+           unitSuffix(parameter.paramID);
+}
+
 float plainValue(juce::RangedAudioParameter& parameter, std::string_view text) {
     const std::string id = parameter.paramID.toStdString();
     const juce::String value = juce::String(std::string(text)).trim();
 
-    if (dynamic_cast<juce::AudioParameterBool*>(&parameter) != nullptr) {
+    if (isSwitch(parameter)) {
         for (const char* on : {"1", "on", "true", "yes"})
             if (value.equalsIgnoreCase(on))
                 return 1.0f;
@@ -59,10 +111,14 @@ float plainValue(juce::RangedAudioParameter& parameter, std::string_view text) {
                          " ('corvane process --help' lists them)");
     }
 
-    const double number = parseNumber(value.toStdString(), id);
+    // Compared as the parameter stores it: "0.2" is the float range's start,
+    // though the double 0.2 lies just below it.
+    const auto number = static_cast<float>(parseNumber(value.toStdString(), id));
     const auto& range = parameter.getNormalisableRange();
-    requireRange(number, static_cast<double>(range.start), static_cast<double>(range.end), id);
-    return static_cast<float>(number);
+    if (number < range.start || number > range.end)
+        throw InputError(id + " " + formatNumber(static_cast<double>(number)) + " is out of range: accepted " +
+                         rangeText(parameter));
+    return number;
 }
 
 }  // namespace
@@ -87,7 +143,7 @@ std::string describeParameters(juce::AudioProcessorValueTreeState& parameters) {
         if (parameter == nullptr)
             continue;
         std::string accepted;
-        if (dynamic_cast<juce::AudioParameterBool*>(parameter) != nullptr) {
+        if (isSwitch(*parameter)) {
             accepted = "on or off";
         } else if (auto* choice = dynamic_cast<juce::AudioParameterChoice*>(parameter)) {
             if (choice->choices.size() <= 4) {
@@ -98,9 +154,7 @@ std::string describeParameters(juce::AudioProcessorValueTreeState& parameters) {
                 accepted = "0 to " + std::to_string(choice->choices.size() - 1);
             }
         } else {
-            const auto& range = parameter->getNormalisableRange();
-            accepted = formatNumber(static_cast<double>(range.start)) + " to " +
-                       formatNumber(static_cast<double>(range.end));
+            accepted = rangeText(*parameter);
         }
         const std::string id = parameter->paramID.toStdString();
         lines += "  " + id + std::string(id.size() < 20 ? 20 - id.size() : 1, ' ') +
@@ -109,6 +163,14 @@ std::string describeParameters(juce::AudioProcessorValueTreeState& parameters) {
                  ", \"" + parameter->getText(parameter->getDefaultValue(), 1024).toStdString() + "\"\n";
     }
     return lines;
+}
+
+std::string parameterIdentifiers() {
+    CorvaneProcessor processor;
+    std::string words;
+    for (const auto& id : identifiers(processor.getParameterState()))
+        words += (words.empty() ? "" : " ") + id;
+    return words;
 }
 
 }  // namespace corvane::cli

@@ -20,7 +20,10 @@ void setParameterFromText(juce::AudioProcessorValueTreeState& parameters, std::s
 /// "ID=VALUE" split at the first "=", or a usage error.
 std::pair<std::string, std::string> splitAssignment(std::string_view text);
 
-/// One line per parameter: identifier, name and accepted values.
+/// One line per parameter: identifier, name and accepted values with units.
 std::string describeParameters(juce::AudioProcessorValueTreeState& parameters);
+
+/// The identifiers of all parameters, separated by spaces.
+std::string parameterIdentifiers();
 
 }  // namespace corvane::cli

@@ -1,8 +1,11 @@
+#include <cmath>
 #include <cstdio>
 
+#include "parameters/ids.h"
 #include "tools/corvane/audio_files.h"
 #include "tools/corvane/command_line.h"
 #include "tools/corvane/commands.h"
+#include "tools/corvane/console.h"
 #include "tools/corvane/offline_processing.h"
 #include "tools/corvane/parameter_values.h"
 #include "tools/corvane/progress.h"
@@ -12,35 +15,38 @@ namespace corvane::cli {
 namespace {
 
 constexpr const char* kHelp =
-    R"(Usage: corvane process IN -o OUT [--set ID=VALUE]... [--state FILE] [--block N]
+    R"(Usage: corvane process IN -o OUT [--set ID=VALUE]... [--state FILE] [options]
 
 Runs an audio file through the reverb, exactly as a host would play it
 through the plug-in: the response for the settings is rendered first, the
-file is processed in blocks, and the reverb's tail is added at the end. OUT
-is written in IN's format (WAV, AIFF or FLAC), sample size and rate, in
-stereo; OUT is never the input, and is only replaced once it is complete.
+file is processed in blocks, and the reverb's tail is added at the end.
+
+IN is WAV, AIFF, FLAC, Ogg Vorbis or MP3, mono or stereo; a file cut short
+or damaged is refused. OUT is written in stereo at IN's rate, in the format
+its extension names (.wav, .flac, .aif or .aiff, .ogg), at IN's sample size
+where the format has it; OUT is never the input, and is only replaced once
+it is complete. Afterwards the output's peak is reported and, for 16- and
+24-bit files, how many samples were clipped.
 
 Options:
-  -o, --output OUT    the file to write, with an extension of IN's format
+  -o, --output OUT    the file to write
+  --bits 16|24|32     the output's sample size (32 is floating point, for
+                      WAV only; FLAC and AIFF go up to 24)
   --set ID=VALUE      set a parameter to a plain value (repeatable; applied
                       after --state, in order); a choice takes its number or
                       the start of its name, a switch on or off, "scene" a
                       space's index or name
   --state FILE        start from a state saved by the plug-in
-  --block N           block size, 16 to 8192 (default 512)
+  --block N           block size, 16 to 8192 samples (default 512)
 
 Parameters (identifier, name, accepted values):
 )";
 
 constexpr const char* kExitStatus = R"(
-Exit status: 0 done, 1 bad input (file missing, unreadable or not mono or
-stereo, value out of range, output is the input), 2 bad usage.
+Exit status: 0 done, 1 bad input (file missing, unreadable, cut short or not
+mono or stereo, value out of range, output is the input), 2 bad usage,
+130/143 stopped (nothing is left behind).
 )";
-
-constexpr OptionSpec kOptions[] = {{.name = "output", .takesValue = true, .shortName = 'o'},
-                                   {.name = "set", .takesValue = true},
-                                   {.name = "state", .takesValue = true},
-                                   {.name = "block", .takesValue = true}};
 
 constexpr int kDefaultBlock = 512;
 /// Files longer than this show their progress.
@@ -48,13 +54,24 @@ constexpr double kQuietSeconds = 5.0;
 
 }  // namespace
 
-int runProcess(std::span<const std::string> arguments) {
-    const auto parsed = parseArguments(arguments, kOptions);
+std::string processHelp() {
     CorvaneProcessor processor;
+    return kHelp + describeParameters(processor.getParameterState()) + kExitStatus;
+}
+
+std::vector<OptionSpec> processOptions() {
+    return {{.name = "output", .takesValue = true, .shortName = 'o'},
+            {.name = "bits", .takesValue = true},
+            {.name = "set", .takesValue = true},
+            {.name = "state", .takesValue = true},
+            {.name = "block", .takesValue = true}};
+}
+
+int runProcess(std::span<const std::string> arguments) {
+    const auto specs = processOptions();
+    const auto parsed = parseArguments(arguments, specs);
     if (parsed.has("help")) {
-        std::fputs(kHelp, stdout);
-        std::fputs(describeParameters(processor.getParameterState()).c_str(), stdout);
-        std::fputs(kExitStatus, stdout);
+        std::fputs(processHelp().c_str(), stdout);
         return kSuccess;
     }
     if (parsed.operands.size() != 1)
@@ -72,16 +89,16 @@ int runProcess(std::span<const std::string> arguments) {
         requireRange(static_cast<double>(size), 16, 8192, "--block");
         blockSize = static_cast<int>(size);
     }
+    const std::optional<int> bits = parsed.last("bits") ? std::optional(parseBits(*parsed.last("bits"))) : std::nullopt;
 
     const auto inputFile = fileFromArgument(parsed.operands.front());
     const auto outputFile = fileFromArgument(*outputPath);
-    auto input = openAudioInput(inputFile);
-    if (!input.format->getFileExtensions().contains(outputFile.getFileExtension(), true))
-        throw UsageError("the input is a " + input.format->getFormatName().toStdString() +
-                         ", and the output is written in the same format: give it the extension " +
-                         input.format->getFileExtensions()[0].toStdString());
+    auto encoding = encodingFor(outputFile, bits.value_or(32));
     checkOutputPath(outputFile, &inputFile);
+    const auto input = openAudioInput(inputFile);
     auto& reader = *input.reader;
+    if (!bits)
+        encoding = encodingFor(outputFile, static_cast<int>(reader.bitsPerSample));
     const int channels = static_cast<int>(reader.numChannels);
     if (channels > 2)
         throw InputError(quotedPath(inputFile) + " has " + std::to_string(channels) +
@@ -89,37 +106,51 @@ int runProcess(std::span<const std::string> arguments) {
 
     if (const auto state = parsed.last("state"))
         settings.state = readSavedState(fileFromArgument(*state));
+    CorvaneProcessor processor;
     applySettings(processor, settings);
+    auto& parameters = processor.getParameterState();
+    const auto* scene = parameters.getParameter(ids::scene);
+    announce("rendering the response of " + scene->getCurrentValueAsText().toStdString());
 
-    AudioOutput output(outputFile, *input.format, reader.sampleRate, 2,
-                       static_cast<int>(reader.bitsPerSample));
+    AudioOutput output(outputFile, encoding, reader.sampleRate, 2);
     const double seconds = static_cast<double>(reader.lengthInSamples) / reader.sampleRate;
     std::optional<Progress> progress;
     std::int64_t read = 0;
     const auto source = [&](juce::AudioBuffer<float>& block, int numSamples) {
-        if (!reader.read(&block, 0, numSamples, read, true, channels > 1))
-            throw InputError("the audio of " + quotedPath(inputFile) + " cannot be read");
+        input.read(block, numSamples, read);
         read += numSamples;
     };
     const auto sink = [&](const juce::AudioBuffer<float>& block, int numSamples) {
         output.write(block, numSamples);
     };
-    const auto report = [&](std::int64_t blockSamples, std::int64_t totalSamples) {
+    const auto showProgress = [&](std::int64_t blockSamples, std::int64_t totalSamples) {
         if (seconds <= kQuietSeconds)
             return;
         if (!progress)
-            progress.emplace("process", totalSamples, Progress::Unit::Samples);
+            progress.emplace("process", "processing " + inputFile.getFileName().toStdString(), totalSamples,
+                             Progress::Unit::Samples);
         progress->advance(blockSamples);
     };
-    const auto written = processOffline(processor, channels, reader.sampleRate, blockSize,
-                                        reader.lengthInSamples, source, sink, report);
+    const auto written = processOffline(processor, channels, reader.sampleRate, blockSize, reader.lengthInSamples,
+                                        source, sink, showProgress);
     output.commit();
     progress.reset();
 
-    std::printf("Wrote %s: %.2f s of audio and %.2f s of reverb tail, %s Hz stereo\n",
-                outputFile.getFullPathName().toRawUTF8(), seconds,
-                static_cast<double>(written - reader.lengthInSamples) / reader.sampleRate,
-                formatNumber(reader.sampleRate).c_str());
+    char line[512];
+    std::snprintf(line, sizeof line, "Wrote %s: %.2f s of audio and %.2f s of reverb tail, %s Hz stereo, %s",
+                  outputFile.getFullPathName().toRawUTF8(), seconds,
+                  static_cast<double>(written - reader.lengthInSamples) / reader.sampleRate,
+                  formatNumber(reader.sampleRate).c_str(), encoding.describe().c_str());
+    report(line);
+    const float outputGain = parameters.getRawParameterValue(ids::output)->load();
+    const double lowered = std::floor((static_cast<double>(outputGain) - output.levels().peakDecibels() - 0.3) * 10.0) / 10.0;
+    const std::string hint = "lower Output (--set output=" + formatNumber(lowered) +
+                             ") or write a float WAV (-o NAME.wav --bits 32)";
+    const std::string levels = levelReport(output.levels(), encoding, hint);
+    if (output.levels().clipped > 0)
+        warn("warning: " + levels);
+    else
+        report(levels);
     return kSuccess;
 }
 

@@ -8,15 +8,21 @@
 
 namespace corvane::cli {
 
-/// Shows how far a long job has come, on the error stream: a bar redrawn in
-/// place on a terminal, plain lines otherwise (one per finished item when the
-/// job counts items, one per tenth when it counts samples). Safe to advance
-/// from several threads.
+/// Says on the error stream what is being done ("rendering Cathedral"),
+/// unless quiet: for work that comes before any progress can be counted.
+void announce(const std::string& what);
+
+/// Shows how far a long job has come, on the error stream: first a line
+/// saying what the job is doing, then a bar redrawn in place on a terminal,
+/// plain lines otherwise (one per finished item when the job counts items,
+/// one per tenth when it counts samples), with the time left once it can be
+/// told. Silent under --quiet. Safe to advance from several threads.
 class Progress {
 public:
     enum class Unit : bool { Items, Samples };
 
-    Progress(std::string label, std::int64_t total, Unit unit);
+    /// The announcement is printed at once ("rendering Cathedral").
+    Progress(std::string label, std::string announcement, std::int64_t total, Unit unit);
     /// Ends the bar's line on a terminal.
     ~Progress();
 
@@ -25,6 +31,8 @@ public:
 
 private:
     void drawBar(std::string_view item);
+    /// ", 12 s left", once a little of the work is done.
+    std::string timeLeft() const;
 
     std::mutex mutex;
     std::string label;
@@ -32,6 +40,8 @@ private:
     std::int64_t done = 0;
     Unit unit;
     bool terminal;
+    bool quiet;
+    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
     int lastTenth = 0;
     std::chrono::steady_clock::time_point lastDrawn{};
 };

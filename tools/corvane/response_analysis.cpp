@@ -19,6 +19,28 @@ constexpr double kEnvelopeWindowSeconds = 0.01;
 constexpr double kNoiseMarginDb = 5.0;
 constexpr std::size_t kSmoothingWindows = 5;
 constexpr double kFloorDb = -120.0;
+constexpr double kSilentEnergy = 1e-12;  // -120 dBFS
+constexpr double kEventBelowPeakDb = 6.0;
+constexpr double kGapBelowPeakDb = 30.0;
+
+/// True when loud windows (near the peak) come back after a deep gap.
+bool hasSeveralOnsets(const std::vector<double>& windowEnergies) {
+    const double peak = *std::max_element(windowEnergies.begin(), windowEnergies.end());
+    bool seenEvent = false;
+    bool gap = false;
+    for (double energy : windowEnergies) {
+        const double level = 10.0 * std::log10(std::max(energy / peak, 1e-30));
+        if (level >= -kEventBelowPeakDb) {
+            if (seenEvent && gap)
+                return true;
+            seenEvent = true;
+            gap = false;
+        } else if (level <= -kGapBelowPeakDb && seenEvent) {
+            gap = true;
+        }
+    }
+    return false;
+}
 
 double decibels(double energyRatio) {
     return 10.0 * std::log10(std::max(energyRatio, 1e-30));
@@ -89,7 +111,12 @@ void analyseBand(const std::vector<double>& energy, double sampleRate, double cu
     double loudest = 0.0;
     for (double mean : means)
         loudest = std::max(loudest, mean);
+    if (loudest < kSilentEnergy) {
+        band.silent = true;
+        return;
+    }
     const double range = decibels(loudest) - noiseLevel;
+    band.range = range;
     std::size_t cut = length;
     for (std::size_t j = means.size(); j-- > 0;) {
         const std::size_t first = j >= kSmoothingWindows / 2 ? j - kSmoothingWindows / 2 : 0;
@@ -124,6 +151,14 @@ void analyseBand(const std::vector<double>& energy, double sampleRate, double cu
     if (!band.decayTime && range >= 35.0)
         if ((band.decayTime = decayTimeBetween(curve, -5.0, -25.0, sampleRate)))
             band.decayRange = 20;
+    // A fitted line flatter than the file is long measured no decay.
+    const double fileSeconds = static_cast<double>(length) / sampleRate;
+    if (band.decayTime && *band.decayTime > fileSeconds) {
+        band.decayTime.reset();
+        band.decayRange = 0;
+    }
+    if (band.earlyDecayTime && *band.earlyDecayTime > fileSeconds)
+        band.earlyDecayTime.reset();
 
     const auto energyBetween = [&](std::size_t from, std::size_t to) {
         to = std::min(to, cut);
@@ -165,8 +200,22 @@ ResponseAnalysis analyseResponse(const ImpulseResponse& response) {
             peak = std::max(peak, std::abs(x));
     }
     const double sampleRate = response.sampleRate;
-    if (length == 0 || peak <= 0.0 || !(sampleRate > 0.0))
+    if (length == 0 || peak * peak < kSilentEnergy || !(sampleRate > 0.0)) {
+        analysis.verdict = ResponseVerdict::Silent;
+        for (auto& band : analysis.bands)
+            band.silent = true;
         return analysis;
+    }
+
+    const auto window = std::max<std::size_t>(1, static_cast<std::size_t>(kEnvelopeWindowSeconds * sampleRate));
+    std::vector<double> windowEnergies((length + window - 1) / window, 0.0);
+    for (const auto& channel : response.channels)
+        for (std::size_t i = 0; i < channel.size(); ++i)
+            windowEnergies[i / window] += channel[i] * channel[i];
+    if (hasSeveralOnsets(windowEnergies)) {
+        analysis.verdict = ResponseVerdict::NoSingleOnset;
+        return analysis;
+    }
 
     std::size_t onset = length;
     for (const auto& channel : response.channels) {

@@ -22,10 +22,18 @@ Either the index or the name picks a space in 'corvane render' and in
 
 }  // namespace
 
+std::string spacesHelp() {
+    return kHelp;
+}
+
+std::vector<OptionSpec> spacesOptions() {
+    return {};
+}
+
 int runSpaces(std::span<const std::string> arguments) {
-    const auto parsed = parseArguments(arguments, {});
+    const auto parsed = parseArguments(arguments, spacesOptions());
     if (parsed.has("help")) {
-        std::fputs(kHelp, stdout);
+        std::fputs(spacesHelp().c_str(), stdout);
         return kSuccess;
     }
     if (!parsed.operands.empty())

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "catalogue/pipeline.h"
+#include "catalogue/placement.h"
+#include "catalogue/spaces.h"
+#include "renderer/records.h"
+#include "renderer/render_stop.h"
+
+namespace corvane {
+
+/// A room to render that need not be a row of the table: the fields a row
+/// holds (a user's room file fills them), the source and listener either
+/// placed directly or by the row's own placement, and the render's settings.
+struct RoomRender {
+    SpaceRow row;
+    /// Fractions of the room's width, length and height; unset: the row's source.
+    std::optional<Position> source;
+    /// Fractions of the room's width, length and height; unset: between the
+    /// row's near and far listener positions, at the distance.
+    std::optional<Position> listener;
+    double distance = 0.35;
+    double size = 1.0;
+    double decay = 1.0;
+    /// Degrees the listener turns away from the source.
+    double facing = 0.0;
+    std::int32_t rigMode = 1;
+    double sampleRate = 48000.0;
+    std::int32_t seed = kRenderSeed;
+    RenderTuning tuning;
+};
+
+/// Renders the room with the current model, before finishing.
+RenderedResponse renderRoomUnfinished(const RoomRender& room, const RenderStop& stop = {});
+
+/// Renders and finishes the room as renderSpace does a row of the table: the
+/// pure room, bit for bit the same for a row taken from the table.
+ImpulseResponse renderRoom(const RoomRender& room, const RenderStop& stop = {});
+
+}  // namespace corvane
