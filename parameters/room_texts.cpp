@@ -71,7 +71,11 @@ double listenerDistance(int space, double distance, double size) {
 double criticalDistance(int space, double decay, double size) {
     if (!isValidSpaceIndex(space))
         return 0.0;
-    return criticalDistanceOf(spaceRow(space), decaySeconds(space, decay, size), size);
+    return criticalDistance(spaceRow(space), decay, size);
+}
+
+double criticalDistance(const SpaceRow& row, double decay, double size) {
+    return criticalDistanceOf(row, midDecay(buildRoomModel(row, size)) * decay, size);
 }
 
 std::string_view distanceZone(double ratio) {
@@ -121,7 +125,10 @@ juce::String distanceText(float distance, int space, float size, float decay) {
 juce::String roomInfoText(int space, float size) {
     if (!isValidSpaceIndex(space))
         return {};
-    const SpaceRow& row = spaceRow(space);
+    return roomInfoText(spaceRow(space), size);
+}
+
+juce::String roomInfoText(const SpaceRow& row, float size) {
     const double scale = static_cast<double>(size);
     // The space as built: the decay factor plays no part.
     const double seconds = midDecay(buildRoomModel(row, scale));

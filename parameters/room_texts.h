@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include "catalogue/spaces.h"
+
 namespace corvane {
 
 // The room as the renderer models it, described for a space index, a room
@@ -20,6 +22,9 @@ double listenerDistance(int space, double distance, double size);
 /// loud; 0 when there is none (a decay under 0.05 s).
 double criticalDistance(int space, double decay, double size);
 
+/// The same for a row that need not be in the table (a user's room).
+double criticalDistance(const SpaceRow& row, double decay, double size);
+
 /// Where a listener stands for a ratio of distance to critical distance.
 std::string_view distanceZone(double ratio);
 
@@ -31,5 +36,7 @@ juce::String decayText(float decay, int space, float size);
 juce::String distanceText(float distance, int space, float size, float decay);
 /// "Room info": dimensions and decay of the space at a size, as built.
 juce::String roomInfoText(int space, float size);
+/// The same for a row that need not be in the table (a user's room).
+juce::String roomInfoText(const SpaceRow& row, float size);
 
 }  // namespace corvane

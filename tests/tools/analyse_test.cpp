@@ -148,9 +148,11 @@ TEST(AnalyseCommand, SaysWhatItCannotMeasure) {
     EXPECT_THAT(field.output, ::testing::ContainsRegex("n/a: the decay does not reach -35 dB \\(range [0-9]+ dB\\)"));
     // No band claims a decay longer than the file.
     const auto rows = tableRows(field.output);
-    for (const auto& [band, cells] : rows)
-        if (cells[1] != "n/a" && band != "Band")
+    for (const auto& [band, cells] : rows) {
+        if (cells[1] != "n/a" && band != "Band") {
             EXPECT_LT(std::stod(cells[1]), 10.0) << band;
+        }
+    }
 }
 
 }  // namespace

@@ -32,9 +32,11 @@ TEST(ParameterValues, EveryRangeAcceptsItsOwnEnds) {
             EXPECT_NO_THROW(setParameterFromText(parameters, id, text)) << id << " = " << text;
             EXPECT_FLOAT_EQ(parameter->convertFrom0to1(parameter->getValue()), end) << id << " = " << text;
         }
-        const double step = (range.end - range.start) * 0.01;
-        EXPECT_THROW(setParameterFromText(parameters, id, formatNumber(range.start - step)), InputError) << id;
-        EXPECT_THROW(setParameterFromText(parameters, id, formatNumber(range.end + step)), InputError) << id;
+        const double start = static_cast<double>(range.start);
+        const double end = static_cast<double>(range.end);
+        const double step = (end - start) * 0.01;
+        EXPECT_THROW(setParameterFromText(parameters, id, formatNumber(start - step)), InputError) << id;
+        EXPECT_THROW(setParameterFromText(parameters, id, formatNumber(end + step)), InputError) << id;
         ++checked;
     }
     EXPECT_GE(checked, 25);
@@ -112,7 +114,7 @@ TEST(Manual, PageAndCompletionCoverEveryCommandAndOption) {
     EXPECT_THAT(completion, HasSubstr("predelay"));
 
     ScratchFolder scratch;
-    scratch.file("corvane.bash").replaceWithText(completion);
+    scratch.file("corvane.bash").replaceWithText(completion, false, false, "\n");
     juce::ChildProcess bash;
     ASSERT_TRUE(bash.start(juce::StringArray{"bash", "-n", scratch.file("corvane.bash").getFullPathName()}));
     EXPECT_EQ(bash.readAllProcessOutput(), "");

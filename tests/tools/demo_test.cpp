@@ -27,7 +27,7 @@ TEST(DemoCommand, WritesTheDrySignalThreeSpacesAndTheirAnalysesIntoItsFolder) {
     for (int channel = 0; channel < 2; ++channel) {
         double sum = 0.0;
         for (int i = 0; i < length; ++i)
-            sum += dry.samples.getSample(channel, i);
+            sum += static_cast<double>(dry.samples.getSample(channel, i));
         EXPECT_LT(std::abs(sum / length), 1e-4) << channel;
         EXPECT_LT(dry.samples.getMagnitude(channel, length - 480, 480), 1e-3f) << channel;
     }

@@ -28,8 +28,9 @@ TEST(Formats, TheOutputFormatFollowsTheExtension) {
         EXPECT_EQ(out.formatName, expected.formatName);
         EXPECT_EQ(out.sampleRate, 16000.0);
         EXPECT_EQ(out.samples.getNumChannels(), 2);
-        if (expected.bits > 0)
+        if (expected.bits > 0) {
             EXPECT_EQ(out.bitsPerSample, expected.bits) << expected.file;
+        }
         EXPECT_GT(out.samples.getRMSLevel(0, 0, out.samples.getNumSamples()), 0.001f) << expected.file;
     }
 }
@@ -45,11 +46,18 @@ TEST(Formats, OggVorbisIsReadAndConvertedToTheOutputsFormat) {
     EXPECT_GT(out.samples.getNumSamples(), 44100 / 2);
 }
 
-/// The encoding tag of a WAV file's format chunk, which JUCE's writer puts first.
+/// The encoding tag of a WAV file's format chunk.
 int wavFormatTag(const juce::File& file) {
     juce::FileInputStream in(file);
-    in.setPosition(20);
-    return static_cast<unsigned short>(in.readShort());
+    in.setPosition(12);
+    while (!in.isExhausted()) {
+        const auto id = in.readIntBigEndian();
+        const auto size = in.readInt();
+        if (id == 0x666d7420)  // "fmt "
+            return static_cast<unsigned short>(in.readShort());
+        in.setPosition(in.getPosition() + size);
+    }
+    return -1;
 }
 
 TEST(Formats, RenderWritesTheSampleSizeAskedForAndSixChannelsWithoutSpeakerPositions) {
@@ -73,21 +81,19 @@ TEST(Formats, RenderWritesTheSampleSizeAskedForAndSixChannelsWithoutSpeakerPosit
     EXPECT_THAT(flac.output, HasSubstr("24-bit FLAC"));
 }
 
-// A device space played loud: the float file keeps the overs and says so, the
-// 24-bit file counts its clipped samples and says what to do.
+// Played loud: the float file keeps the overs and says so, the 24-bit file
+// counts its clipped samples and says what to do.
 TEST(Formats, ClippingIsReportedWithAHint) {
     ScratchFolder scratch;
-    auto loud = bursts(1, 48000.0, 1.0);
-    loud.applyGain(1.9f);
-    writeAudio(scratch.file("loud.wav"), loud, 48000.0, 24);
-    const std::vector<std::string> settings{"--set", "scene=Telephone earpiece", "--set", "mix=1"};
+    writeAudio(scratch.file("loud.wav"), bursts(1, 48000.0, 1.0), 48000.0, 24);
+    const std::vector<std::string> settings{"--set", "scene=Telephone earpiece", "--set", "output=12"};
 
     auto arguments = std::vector<std::string>{"process", "loud.wav", "-o", "clipped.wav"};
     arguments.insert(arguments.end(), settings.begin(), settings.end());
     const auto clipped = runTool(arguments, scratch.folder());
     ASSERT_EQ(clipped.exitCode, 0) << clipped.output;
     EXPECT_THAT(clipped.output, ::testing::ContainsRegex("samples clipped \\([0-9.]+ % of the 24-bit WAV file\\)"));
-    EXPECT_THAT(clipped.output, HasSubstr("lower Output (--set output=-"));
+    EXPECT_THAT(clipped.output, ::testing::ContainsRegex("lower Output \\(--set output=[0-9.]+\\)"));
 
     arguments = {"process", "loud.wav", "-o", "float.wav", "--bits", "32"};
     arguments.insert(arguments.end(), settings.begin(), settings.end());

@@ -291,7 +291,7 @@ void checkOutputPath(const juce::File& output, const juce::File* input) {
 void writeTextFile(const juce::File& target, const juce::String& text) {
     juce::TemporaryFile temporary(target, partialFileFor(target));
     const PartialFileRegistration registration(temporary.getFile());
-    if (!temporary.getFile().replaceWithText(text) || !temporary.overwriteTargetFileWithTemporary())
+    if (!temporary.getFile().replaceWithText(text, false, false, "\n") || !temporary.overwriteTargetFileWithTemporary())
         throw InputError("cannot write " + quotedPath(target));
 }
 

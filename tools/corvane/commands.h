@@ -50,6 +50,10 @@ std::string analyseHelp();
 std::vector<OptionSpec> analyseOptions();
 int runAnalyse(std::span<const std::string> arguments);
 
+std::string roomHelp();
+std::vector<OptionSpec> roomOptions();
+int runRoom(std::span<const std::string> arguments);
+
 std::string demoHelp();
 std::vector<OptionSpec> demoOptions();
 int runDemo(std::span<const std::string> arguments);

@@ -16,27 +16,17 @@
 #include "tools/corvane/console.h"
 #include "tools/corvane/parameter_values.h"
 #include "tools/corvane/progress.h"
+#include "tools/corvane/render_settings.h"
+#include "tools/corvane/room_file.h"
 #include "tools/corvane/space_lookup.h"
 
 namespace corvane::cli {
 
 namespace {
 
-/// The parameters that change a rendered response, each an option of the
-/// same name.
-constexpr const char* kRenderParameters[] = {
-    ids::distance,  ids::size,           ids::decay,           ids::facing,
-    ids::mode,      ids::modelversion,   ids::diffusion,       ids::taildamping,
-    ids::earlylate, ids::listenerheight, ids::sourceelevation, ids::sourcedirectivity,
-    ids::headsize,  ids::stagewidth,
-};
-
-constexpr double kDefaultRate = 48000.0;
-constexpr double kLowestRate = 8000.0;
-constexpr double kHighestRate = 192000.0;
-
 constexpr const char* kHelp = R"(Usage: corvane render SPACE -o FILE [options]
        corvane render --all DIR [options]
+       corvane render --room ROOM.json -o FILE [--bits N]
 
 Renders the finished impulse response of a space, exactly as the plug-in
 renders it, into an audio file (32-bit float WAV unless the name or --bits
@@ -52,6 +42,8 @@ not a 5.1 layout. Afterwards the peak is reported and, for 16- and 24-bit
 files, how many samples were clipped.
 
 SPACE is an index 0 to 189 or a name, in any case ('corvane spaces' lists them).
+With --room, a room file of your own is rendered instead, with the settings
+it holds ('corvane room --help' tells how to make one).
 
 Options:
   -o, --output FILE   the file to write: .wav, .flac, .aif or .aiff, .ogg
@@ -59,6 +51,7 @@ Options:
                       AIFF go up to 24)
   --all DIR           render all 190 spaces into DIR (made if missing) as
                       NNN-name.wav, on every core
+  --room FILE         render the room a room file describes
   --rate HZ           sample rate, 8000 to 192000 Hz (default 48000)
   --stage             two stage sources, left and right, --stagewidth apart
                       (implied by --stagewidth)
@@ -73,21 +66,14 @@ std::vector<OptionSpec> renderOptions() {
     std::vector<OptionSpec> specs{{.name = "output", .takesValue = true, .shortName = 'o'},
                                   {.name = "bits", .takesValue = true},
                                   {.name = "all", .takesValue = true},
-                                  {.name = "rate", .takesValue = true},
+                                  {.name = "room", .takesValue = true},
                                   {.name = "stage"}};
-    for (const char* id : kRenderParameters)
-        specs.push_back({.name = id, .takesValue = true});
+    addRenderSettingOptions(specs);
     return specs;
 }
 
 std::string renderHelp() {
-    CorvaneProcessor processor;
-    std::string text = kHelp;
-    auto& parameters = processor.getParameterState();
-    for (const auto& line : juce::StringArray::fromLines(describeParameters(parameters)))
-        for (const char* id : kRenderParameters)
-            if (line.trimStart().startsWith(juce::String(id) + " "))
-                text += "  --" + line.trimStart().toStdString() + "\n";
+    std::string text = kHelp + renderSettingHelp();
     text += R"(
 Exit status: 0 done, 1 bad input (unknown space, value out of range, file
 cannot be written), 2 bad usage, 130/143 stopped (finished files stay,
@@ -98,17 +84,43 @@ nothing partial is left behind).
 
 namespace {
 
-/// The request the plug-in would make for these settings at this rate.
-RenderRequest requestFor(CorvaneProcessor& processor, int space, double sampleRate, bool stage) {
-    auto& parameters = processor.getParameterState();
-    setParameterFromText(parameters, ids::scene, std::to_string(space));
-    setParameterFromText(parameters, ids::stereoinput, stage ? "2" : "0");
-    return makeRenderRequest(parameters, sampleRate, stage ? 2 : 1);
-}
-
 OutputLevels writeResponse(const RenderRequest& request, const juce::File& target, const OutputEncoding& encoding) {
     const auto response = renderRequestedResponse(request);
     return writeAudioFile(target, toAudioBuffer(response), response.sampleRate, encoding);
+}
+
+void reportWritten(const juce::File& target, const std::string& name, int channels, double sampleRate,
+                   const OutputEncoding& encoding, const OutputLevels& levels) {
+    report("Wrote " + target.getFullPathName().toStdString() + " (" + name + ", " + std::to_string(channels) +
+           " channels, " + formatNumber(sampleRate) + " Hz, " + encoding.describe() + ")");
+    const auto line = levelReport(levels, encoding, "render with --bits 32 (float) to keep them");
+    if (levels.clipped > 0)
+        warn("warning: " + line);
+    else
+        report(line);
+}
+
+int renderRoomFile(const ParsedArguments& parsed, const juce::File& roomFile) {
+    if (!parsed.operands.empty() || parsed.has("all") || parsed.has("stage"))
+        throw UsageError("--room renders the room of its file: give no SPACE, --all or --stage");
+    for (const auto& [name, value] : parsed.options)
+        if (name != "room" && name != "output" && name != "bits")
+            throw UsageError("--" + name + " does not go with --room: the room file holds the render's settings");
+    const auto output = parsed.last("output");
+    if (!output)
+        throw UsageError("give the file to write with -o FILE");
+    const int bits = parsed.last("bits") ? parseBits(*parsed.last("bits")) : 32;
+    const auto target = fileFromArgument(*output);
+    const auto encoding = encodingFor(target, bits);
+    checkOutputPath(target, &roomFile);
+    const auto room = readRoomFile(roomFile);
+    announce("rendering " + room.name);
+    const auto render = room.toRender();
+    const auto response = renderRoom(render);
+    const auto levels = writeAudioFile(target, toAudioBuffer(response), response.sampleRate, encoding);
+    reportWritten(target, room.name, static_cast<int>(response.channels.size()), render.sampleRate, encoding,
+                  levels);
+    return kSuccess;
 }
 
 void renderAll(CorvaneProcessor& processor, const juce::File& folder, double sampleRate, bool stage, int bits) {
@@ -166,6 +178,8 @@ int runRender(std::span<const std::string> arguments) {
         std::fputs(renderHelp().c_str(), stdout);
         return kSuccess;
     }
+    if (const auto room = parsed.last("room"))
+        return renderRoomFile(parsed, fileFromArgument(*room));
     CorvaneProcessor processor;
 
     const auto output = parsed.last("output");
@@ -180,16 +194,8 @@ int runRender(std::span<const std::string> arguments) {
     if (!all && !output)
         throw UsageError("give the file to write with -o FILE");
 
-    double sampleRate = kDefaultRate;
-    if (const auto rate = parsed.last("rate")) {
-        sampleRate = parseNumber(*rate, "--rate");
-        requireRange(sampleRate, kLowestRate, kHighestRate, "--rate");
-    }
-    auto& parameters = processor.getParameterState();
-    for (const auto& [name, value] : parsed.options)
-        if (std::find_if(std::begin(kRenderParameters), std::end(kRenderParameters),
-                         [&name](const char* id) { return name == id; }) != std::end(kRenderParameters))
-            setParameterFromText(parameters, name, value);
+    const double sampleRate = renderRate(parsed);
+    applyRenderSettings(parsed, processor);
     const bool stage = parsed.has("stage") || parsed.has(ids::stagewidth);
     const int bits = parsed.last("bits") ? parseBits(*parsed.last("bits")) : 32;
 
@@ -209,14 +215,7 @@ int runRender(std::span<const std::string> arguments) {
         warn("note: the legacy model has no stage sources; rendering one source");
     announce("rendering " + std::string(spaceRow(space).name));
     const auto levels = writeResponse(request, target, encoding);
-    report("Wrote " + target.getFullPathName().toStdString() + " (" + std::string(spaceRow(space).name) + ", " +
-           std::to_string(request.twoSources ? 6 : 2) + " channels, " + formatNumber(sampleRate) + " Hz, " +
-           encoding.describe() + ")");
-    const auto line = levelReport(levels, encoding, "render with --bits 32 (float) to keep them");
-    if (levels.clipped > 0)
-        warn("warning: " + line);
-    else
-        report(line);
+    reportWritten(target, std::string(spaceRow(space).name), request.twoSources ? 6 : 2, sampleRate, encoding, levels);
     return kSuccess;
 }
 

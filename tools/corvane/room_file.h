@@ -1,0 +1,43 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <string>
+
+#include "catalogue/room_render.h"
+#include "plugin/render_request.h"
+
+namespace corvane::cli {
+
+/// A room described in a file of the user's own (JSON): the box and its
+/// faces, extra surfaces, the per-space acoustic fields of a catalogue row,
+/// the source and the listener (in metres, or by the catalogue's placement),
+/// and the render's settings. Every field must be present, so that a file
+/// says all it means; 'corvane room --from SPACE' writes one to start from.
+struct RoomFile {
+    std::string name;
+    RoomRender render;
+
+    /// The render, its row named after the file's room.
+    RoomRender toRender() const;
+};
+
+/// Reads and checks a room file. A syntax error gives its line and column, a
+/// bad field its path ("faces.ceiling.material: unknown material ..."); all
+/// are input errors.
+RoomFile readRoomFile(const juce::File& file);
+
+/// The same for the text of a file; where names the file in messages.
+RoomFile parseRoomFile(const juce::String& text, const std::string& where);
+
+/// A catalogue space as the text of a room file, every field present, with
+/// the request's render settings: rendered, it gives the very response the
+/// request does.
+juce::String roomFileText(int space, const RenderRequest& request);
+
+/// What the room model makes of a room: volume, surface, decay per octave
+/// band, Schroeder frequency, critical distance and the room-information
+/// phrase, one item a line.
+std::string describeRoom(const RoomFile& room);
+
+}  // namespace corvane::cli
