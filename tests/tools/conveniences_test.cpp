@@ -47,7 +47,7 @@ TEST(Help, RangesCarryTheirUnitsAndHelpCommandEqualsDashDashHelp) {
     const auto processHelp = runTool({"process", "--help"}, scratch.folder());
     EXPECT_THAT(processHelp.output, HasSubstr("Pre-delay, 0 to 250 ms;"));
     EXPECT_THAT(processHelp.output, HasSubstr("Low cut, 20 to 500 Hz;"));
-    for (const char* command : {"spaces", "render", "process", "analyse", "demo"}) {
+    for (const char* command : {"spaces", "render", "process", "analyse", "room", "demo"}) {
         const auto viaHelp = runTool({"help", command}, scratch.folder());
         EXPECT_EQ(viaHelp.exitCode, 0) << command;
         EXPECT_EQ(viaHelp.output, runTool({command, "--help"}, scratch.folder()).output) << command;

@@ -46,6 +46,27 @@ TEST(Formats, OggVorbisIsReadAndConvertedToTheOutputsFormat) {
     EXPECT_GT(out.samples.getNumSamples(), 44100 / 2);
 }
 
+// MPEG-1 layer III frames of silence, made by hand: the header (128 kbit/s,
+// 44100 Hz, stereo) and side information that codes no audio.
+TEST(Formats, Mp3IsRead) {
+    ScratchFolder scratch;
+    juce::MemoryOutputStream mp3;
+    constexpr int kFrames = 40;
+    constexpr int kFrameBytes = 144 * 128000 / 44100;
+    for (int frame = 0; frame < kFrames; ++frame) {
+        for (const unsigned char byte : {0xFF, 0xFB, 0x90, 0x04})
+            mp3.writeByte(static_cast<char>(byte));
+        mp3.writeRepeatedByte(0, kFrameBytes - 4);
+    }
+    ASSERT_TRUE(scratch.file("quiet.mp3").replaceWithData(mp3.getData(), mp3.getDataSize()));
+    const auto run = runTool({"process", "quiet.mp3", "-o", "out.wav", "--set", "scene=Kitchen"}, scratch.folder());
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_THAT(run.output, HasSubstr("Peak: silent"));
+    const auto out = readBack(scratch.file("out.wav"));
+    EXPECT_EQ(out.sampleRate, 44100.0);
+    EXPECT_GT(out.samples.getNumSamples(), (kFrames - 2) * 1152);
+}
+
 /// The encoding tag of a WAV file's format chunk.
 int wavFormatTag(const juce::File& file) {
     juce::FileInputStream in(file);

@@ -211,9 +211,26 @@ TEST(RenderCommand, ARefusedRenderLeavesAnExistingFileAsItWas) {
     EXPECT_THAT(scratch.fileNames(), ElementsAre("keep.wav"));
 }
 
+TEST(SpacesCommand, ListsTheCatalogueAsJsonForScripts) {
+    ScratchFolder scratch;
+    const auto run = runTool({"spaces", "--json"}, scratch.folder());
+    ASSERT_EQ(run.exitCode, 0);
+    juce::var spaces;
+    ASSERT_TRUE(juce::JSON::parse(juce::String(run.output), spaces).wasOk());
+    ASSERT_EQ(spaces.size(), 190);
+    const auto& hall = spaces[35];
+    EXPECT_EQ(hall["index"], juce::var(35));
+    EXPECT_EQ(hall["name"].toString(), "Concert hall");
+    EXPECT_EQ(hall["category"].toString(), "Venues");
+    EXPECT_EQ(static_cast<double>(hall["dimensions"]["width"]), 28.0);
+    for (const char* band : {"63", "125", "250", "500", "1000", "2000", "4000", "8000"})
+        EXPECT_GT(static_cast<double>(hall["decay"][band]), 1.0) << band;
+    EXPECT_NEAR(static_cast<double>(hall["decay_mid"]), 2.29, 0.01);
+}
+
 TEST(Help, EverySubcommandExplainsItself) {
     ScratchFolder scratch;
-    for (const char* command : {"spaces", "render", "process", "analyse", "demo"}) {
+    for (const char* command : {"spaces", "render", "process", "analyse", "room", "demo"}) {
         const auto run = runTool({command, "--help"}, scratch.folder());
         EXPECT_EQ(run.exitCode, 0) << command;
         EXPECT_THAT(run.output, HasSubstr(std::string("Usage: corvane ") + command)) << command;

@@ -9,6 +9,8 @@
 #include "tools/corvane/offline_processing.h"
 #include "tools/corvane/parameter_values.h"
 #include "tools/corvane/progress.h"
+#include "tools/corvane/response_convolver.h"
+#include "tools/corvane/room_file.h"
 
 namespace corvane::cli {
 
@@ -16,6 +18,7 @@ namespace {
 
 constexpr const char* kHelp =
     R"(Usage: corvane process IN -o OUT [--set ID=VALUE]... [--state FILE] [options]
+       corvane process IN -o OUT --room ROOM.json [--bits N]
 
 Runs an audio file through the reverb, exactly as a host would play it
 through the plug-in: the response for the settings is rendered first, the
@@ -38,6 +41,11 @@ Options:
                       space's index or name
   --state FILE        start from a state saved by the plug-in
   --block N           block size, 16 to 8192 samples (default 512)
+  --room FILE         play IN in a room of your own instead ('corvane room
+                      --help'): its response, rendered at IN's rate, is
+                      convolved with IN folded to mono, wet only; the
+                      plug-in's other stages (and the room's device voicing)
+                      are not applied
 
 Parameters (identifier, name, accepted values):
 )";
@@ -52,6 +60,66 @@ constexpr int kDefaultBlock = 512;
 /// Files longer than this show their progress.
 constexpr double kQuietSeconds = 5.0;
 
+/// What was written and its level.
+void reportProcessed(const juce::File& outputFile, double seconds, double tailSeconds, double sampleRate,
+                     const OutputEncoding& encoding, const OutputLevels& levels, const std::string& hint) {
+    char line[512];
+    std::snprintf(line, sizeof line, "Wrote %s: %.2f s of audio and %.2f s of reverb tail, %s Hz stereo, %s",
+                  outputFile.getFullPathName().toRawUTF8(), seconds, tailSeconds, formatNumber(sampleRate).c_str(),
+                  encoding.describe().c_str());
+    report(line);
+    const std::string text = levelReport(levels, encoding, hint);
+    if (levels.clipped > 0)
+        warn("warning: " + text);
+    else
+        report(text);
+}
+
+int processInRoom(const AudioInput& input, const juce::File& outputFile, const OutputEncoding& encoding,
+                  const juce::File& roomFile) {
+    auto& reader = *input.reader;
+    const auto room = readRoomFile(roomFile);
+    auto render = room.toRender();
+    render.sampleRate = reader.sampleRate;
+    announce("rendering " + room.name);
+    ResponseConvolver convolver(renderRoom(render));
+
+    const int block = convolver.blockSize();
+    const std::int64_t length = reader.lengthInSamples;
+    const std::int64_t total = length + convolver.tailLength();
+    const int channels = static_cast<int>(reader.numChannels);
+    juce::AudioBuffer<float> in(channels, block);
+    juce::AudioBuffer<float> out(2, block);
+    std::vector<float> mono(static_cast<std::size_t>(block));
+    AudioOutput output(outputFile, encoding, reader.sampleRate, 2);
+    const double seconds = static_cast<double>(length) / reader.sampleRate;
+    std::optional<Progress> progress;
+    if (seconds > kQuietSeconds)
+        progress.emplace("process", "processing " + input.file.getFileName().toStdString(), total,
+                         Progress::Unit::Samples);
+    for (std::int64_t position = 0; position < total; position += block) {
+        in.clear();
+        if (position < length)
+            input.read(in, static_cast<int>(std::min<std::int64_t>(block, length - position)), position);
+        for (int i = 0; i < block; ++i) {
+            float sum = 0.0f;
+            for (int channel = 0; channel < channels; ++channel)
+                sum += in.getSample(channel, i);
+            mono[static_cast<std::size_t>(i)] = sum / static_cast<float>(channels);
+        }
+        convolver.process(mono.data(), out);
+        const int count = static_cast<int>(std::min<std::int64_t>(block, total - position));
+        output.write(out, count);
+        if (progress)
+            progress->advance(count);
+    }
+    output.commit();
+    progress.reset();
+    reportProcessed(outputFile, seconds, static_cast<double>(total - length) / reader.sampleRate, reader.sampleRate,
+                    encoding, output.levels(), "write a float WAV (-o NAME.wav --bits 32)");
+    return kSuccess;
+}
+
 }  // namespace
 
 std::string processHelp() {
@@ -64,7 +132,8 @@ std::vector<OptionSpec> processOptions() {
             {.name = "bits", .takesValue = true},
             {.name = "set", .takesValue = true},
             {.name = "state", .takesValue = true},
-            {.name = "block", .takesValue = true}};
+            {.name = "block", .takesValue = true},
+            {.name = "room", .takesValue = true}};
 }
 
 int runProcess(std::span<const std::string> arguments) {
@@ -99,6 +168,11 @@ int runProcess(std::span<const std::string> arguments) {
     auto& reader = *input.reader;
     if (!bits)
         encoding = encodingFor(outputFile, static_cast<int>(reader.bitsPerSample));
+    if (const auto room = parsed.last("room")) {
+        if (!settings.values.empty() || parsed.has("state") || parsed.has("block"))
+            throw UsageError("--room plays the file in the room alone: give no --set, --state or --block");
+        return processInRoom(input, outputFile, encoding, fileFromArgument(*room));
+    }
     const int channels = static_cast<int>(reader.numChannels);
     if (channels > 2)
         throw InputError(quotedPath(inputFile) + " has " + std::to_string(channels) +
@@ -136,21 +210,12 @@ int runProcess(std::span<const std::string> arguments) {
     output.commit();
     progress.reset();
 
-    char line[512];
-    std::snprintf(line, sizeof line, "Wrote %s: %.2f s of audio and %.2f s of reverb tail, %s Hz stereo, %s",
-                  outputFile.getFullPathName().toRawUTF8(), seconds,
-                  static_cast<double>(written - reader.lengthInSamples) / reader.sampleRate,
-                  formatNumber(reader.sampleRate).c_str(), encoding.describe().c_str());
-    report(line);
     const float outputGain = parameters.getRawParameterValue(ids::output)->load();
     const double lowered = std::floor((static_cast<double>(outputGain) - output.levels().peakDecibels() - 0.3) * 10.0) / 10.0;
     const std::string hint = "lower Output (--set output=" + formatNumber(lowered) +
                              ") or write a float WAV (-o NAME.wav --bits 32)";
-    const std::string levels = levelReport(output.levels(), encoding, hint);
-    if (output.levels().clipped > 0)
-        warn("warning: " + levels);
-    else
-        report(levels);
+    reportProcessed(outputFile, seconds, static_cast<double>(written - reader.lengthInSamples) / reader.sampleRate,
+                    reader.sampleRate, encoding, output.levels(), hint);
     return kSuccess;
 }
 

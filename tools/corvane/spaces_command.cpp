@@ -1,7 +1,11 @@
 #include <cstdio>
 #include <string>
 
+#include <juce_core/juce_core.h>
+
+#include "catalogue/bands.h"
 #include "catalogue/categories.h"
+#include "catalogue/room_model.h"
 #include "catalogue/spaces.h"
 #include "parameters/room_texts.h"
 #include "tools/corvane/command_line.h"
@@ -11,14 +15,44 @@ namespace corvane::cli {
 
 namespace {
 
-constexpr const char* kHelp = R"(Usage: corvane spaces
+constexpr const char* kHelp = R"(Usage: corvane spaces [--json]
 
 Lists the 190 spaces by category: each space's index, its name, and its room
 information (dimensions and decay time at the room's own size).
 
 Either the index or the name picks a space in 'corvane render' and in
 'corvane process --set scene=NAME'.
+
+Options:
+  --json   print the catalogue as JSON for scripts: a list of spaces, each
+           with its index, name, category, dimensions in metres, and decay
+           time in seconds per octave band (63 Hz to 8 kHz) and mid-band
 )";
+
+/// The catalogue as JSON: one object per space.
+std::string catalogueJson() {
+    juce::Array<juce::var> spaces;
+    for (int space = 0; space < kSpaceCount; ++space) {
+        const auto& row = spaceRow(space);
+        const auto times = enclosedReverbTimes(buildRoomModel(row, 1.0));
+        auto* bands = new juce::DynamicObject();
+        for (std::size_t k = 0; k < kBandCount; ++k)
+            bands->setProperty(juce::String(static_cast<int>(kBandCentres[k])), times[k]);
+        auto* dimensions = new juce::DynamicObject();
+        dimensions->setProperty("width", row.width);
+        dimensions->setProperty("length", row.length);
+        dimensions->setProperty("height", row.height);
+        auto* entry = new juce::DynamicObject();
+        entry->setProperty("index", space);
+        entry->setProperty("name", juce::String(std::string(row.name)));
+        entry->setProperty("category", juce::String(std::string(categoryName(row.category))));
+        entry->setProperty("dimensions", juce::var(dimensions));
+        entry->setProperty("decay", juce::var(bands));
+        entry->setProperty("decay_mid", midReverbTime(times));
+        spaces.add(juce::var(entry));
+    }
+    return (juce::JSON::toString(juce::var(spaces)) + "\n").toStdString();
+}
 
 }  // namespace
 
@@ -27,7 +61,7 @@ std::string spacesHelp() {
 }
 
 std::vector<OptionSpec> spacesOptions() {
-    return {};
+    return {{.name = "json"}};
 }
 
 int runSpaces(std::span<const std::string> arguments) {
@@ -38,6 +72,10 @@ int runSpaces(std::span<const std::string> arguments) {
     }
     if (!parsed.operands.empty())
         throw UsageError("spaces takes no operands");
+    if (parsed.has("json")) {
+        std::fputs(catalogueJson().c_str(), stdout);
+        return kSuccess;
+    }
 
     for (int category = 0; category < kCategoryCount; ++category) {
         const auto spaces = spacesInCategory(category);

@@ -1,0 +1,227 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "catalogue/bands.h"
+#include "plugin/processor.h"
+#include "plugin/requested_response.h"
+#include "renderer/listener_rig.h"
+#include "renderer/vector3.h"
+#include "tools/corvane/command_line.h"
+#include "tools/corvane/parameter_values.h"
+#include "tools/corvane/render_settings.h"
+#include "tools/corvane/room_file.h"
+#include "tools/corvane/space_lookup.h"
+#include "tools/tool_runner.h"
+
+namespace corvane::cli {
+namespace {
+
+using ::testing::HasSubstr;
+
+struct RoundTrip {
+    const char* space;
+    std::vector<std::pair<const char*, const char*>> settings;
+};
+
+// Names the case in the test list instead of dumping its bytes.
+void PrintTo(const RoundTrip& c, std::ostream* os) {
+    *os << c.space;
+}
+
+class RoomFileRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
+
+// A catalogue space written as a room file and read back renders the very
+// response the plug-in renders for it, sample for sample.
+TEST_P(RoomFileRoundTrip, RendersBitIdentically) {
+    CorvaneProcessor processor;
+    for (const auto& [id, value] : GetParam().settings)
+        setParameterFromText(processor.getParameterState(), id, value);
+    const int space = findSpace(GetParam().space);
+    const auto request = requestFor(processor, space, 48000.0, false);
+
+    const auto text = roomFileText(space, request);
+    const auto room = parseRoomFile(text, "room.json");
+    EXPECT_EQ(room.name, GetParam().space);
+    const auto fromFile = renderRoom(room.toRender());
+    const auto fromCatalogue = renderRequestedResponse(request);
+    ASSERT_EQ(fromFile.channels.size(), fromCatalogue.channels.size());
+    EXPECT_EQ(fromFile.sampleRate, fromCatalogue.sampleRate);
+    for (std::size_t channel = 0; channel < fromCatalogue.channels.size(); ++channel)
+        ASSERT_TRUE(fromFile.channels[channel] == fromCatalogue.channels[channel]) << channel;
+    // Written again, the file is the same text.
+    EXPECT_EQ(roomFileText(space, request), text);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Spaces, RoomFileRoundTrip, ::testing::Values(
+    RoundTrip{"Concert hall", {}},
+    RoundTrip{"Telephone earpiece", {}},                   // a device space
+    RoundTrip{"Open field", {}},                           // open to the sky on five sides
+    RoundTrip{"Cathedral", {}},                            // two decay slopes
+    RoundTrip{"Bedroom", {{"distance", "0.9"}, {"mode", "binaural"}, {"headsize", "1.3"}, {"facing", "45"},
+                          {"decay", "1.5"}, {"diffusion", "2"}, {"listenerheight", "0.5"}}}),
+    [](const auto& test) {
+        std::string name = test.param.space;
+        std::erase(name, ' ');
+        return name;
+    });
+// clang-format on
+
+TEST(RoomCommand, WritesRendersAndDescribesARoomFromTheCommandLine) {
+    ScratchFolder scratch;
+    ASSERT_EQ(runTool({"room", "--from", "Kitchen", "-o", "kitchen.json"}, scratch.folder()).exitCode, 0);
+    ASSERT_EQ(runTool({"render", "--room", "kitchen.json", "-o", "room.wav"}, scratch.folder()).exitCode, 0);
+    ASSERT_EQ(runTool({"render", "Kitchen", "-o", "space.wav"}, scratch.folder()).exitCode, 0);
+    juce::MemoryBlock a, b;
+    scratch.file("room.wav").loadFileAsData(a);
+    scratch.file("space.wav").loadFileAsData(b);
+    EXPECT_TRUE(a == b);
+
+    // A unit impulse played in the room gives back the room's response.
+    juce::AudioBuffer<float> impulse(1, 4800);
+    impulse.clear();
+    impulse.setSample(0, 0, 1.0f);
+    writeAudio(scratch.file("impulse.wav"), impulse, 48000.0, 32);
+    const auto played = runTool({"process", "impulse.wav", "-o", "played.wav", "--room", "kitchen.json"}, scratch.folder());
+    ASSERT_EQ(played.exitCode, 0) << played.output;
+    const auto response = readBack(scratch.file("room.wav"));
+    const auto heard = readBack(scratch.file("played.wav"));
+    ASSERT_EQ(heard.samples.getNumSamples(), 4800 + response.samples.getNumSamples() - 1);
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < response.samples.getNumSamples(); ++i)
+            ASSERT_NEAR(heard.samples.getSample(channel, i), response.samples.getSample(channel, i), 1e-6f) << i;
+
+    const auto described = runTool({"room", "kitchen.json"}, scratch.folder());
+    EXPECT_EQ(described.exitCode, 0);
+    for (const char* line : {"Room: Kitchen (4.2 by 3.4 by 2.5 metres, ", "Volume: 35.7 cubic metres",
+                             "Surface: 66.6 square metres", "   1000 Hz  ", "Schroeder frequency: ",
+                             "Critical distance: "})
+        EXPECT_THAT(described.output, HasSubstr(line));
+}
+
+/// A hand-made room: 20 by 30 by 10 metres, open to the air but for a marble
+/// front wall and floor, the source 4 m in front of the listener, both at
+/// mid-height and facing each other along the room's length.
+constexpr const char* kHandMadeRoom = R"({
+  "name": "Two mirrors", "category": "Rooms",
+  "dimensions": {"width": 20, "length": 30, "height": 10},
+  "faces": {"floor": {"material": "marble_tile"}, "ceiling": {"material": "open"},
+            "left": {"material": "open"}, "right": {"material": "open"},
+            "front": {"material": "marble_tile"}, "back": {"material": "open"}},
+  "extra_surfaces": [],
+  "scattering": 0, "second_slope": {"weight": 0, "ratio": 2}, "character": 0, "device": "none",
+  "source": {"position": {"x": 10, "y": 2, "z": 5}, "directivity": 0, "aim": "listener"},
+  "listener": {"position": {"x": 10, "y": 6, "z": 5}, "facing": 0},
+  "rendering": {"listening_mode": "speakers", "head_size": 1, "sample_rate": 48000, "decay_scale": 1,
+                "diffusion": 1, "tail_damping": 1, "early_late_balance": 0.5,
+                "listener_height": 0, "source_elevation": 0}
+})";
+
+double distance(const Vector3& a, const Vector3& b) {
+    return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
+}
+
+// The first-order reflections off the front wall and the floor arrive where
+// the image sources put them, to the sample, at each microphone of the pair.
+TEST(RoomFile, FirstOrderReflectionsArriveWhereTheImageSourcesSay) {
+    const auto room = parseRoomFile(kHandMadeRoom, "room.json");
+    const auto response = renderRoom(room.toRender());
+    ASSERT_EQ(response.channels.size(), 2u);
+
+    const Vector3 source{10.0, 2.0, 5.0};
+    const Vector3 frontImage{10.0, -2.0, 5.0};
+    const Vector3 floorImage{10.0, 2.0, -5.0};
+    // The listener faces the source, toward -y.
+    const auto rig = buildListenerRig(1, Vector3{10.0, 6.0, 5.0}, 270.0, 1.0);
+    for (std::size_t channel = 0; channel < 2; ++channel) {
+        const auto& samples = response.channels[channel];
+        const auto loudestNear = [&](double at) {
+            const auto from = static_cast<std::size_t>(std::max(0.0, at - 12.0));
+            const auto to = std::min(samples.size(), static_cast<std::size_t>(at + 12.0));
+            std::size_t best = from;
+            for (std::size_t i = from; i < to; ++i)
+                if (std::abs(samples[i]) > std::abs(samples[best]))
+                    best = i;
+            return static_cast<double>(best);
+        };
+        const auto direct = static_cast<double>(std::distance(
+            samples.begin(), std::max_element(samples.begin(), samples.end(),
+                                              [](double a, double b) { return std::abs(a) < std::abs(b); })));
+        const Vector3& microphone = rig.positions[channel];
+        for (const auto& image : {frontImage, floorImage}) {
+            const double expected =
+                direct + (distance(image, microphone) - distance(source, microphone)) / kSpeedOfSound * 48000.0;
+            EXPECT_NEAR(loudestNear(expected), expected, 1.0) << "channel " << channel;
+        }
+    }
+}
+
+struct BadRoom {
+    const char* name;
+    std::string from;  ///< text of the hand-made room to replace
+    std::string to;
+    std::string message;
+};
+
+// Names the case in the test list instead of dumping its bytes.
+void PrintTo(const BadRoom& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class BadRoomFiles : public ::testing::TestWithParam<BadRoom> {};
+
+TEST_P(BadRoomFiles, AreRefusedWithTheFieldsPath) {
+    std::string text = kHandMadeRoom;
+    const auto& bad = GetParam();
+    const auto at = text.find(bad.from);
+    ASSERT_NE(at, std::string::npos) << bad.from;
+    text.replace(at, bad.from.size(), bad.to);
+    try {
+        parseRoomFile(text, "room.json");
+        ADD_FAILURE() << "accepted";
+    } catch (const InputError& error) {
+        EXPECT_THAT(error.what(), HasSubstr(bad.message));
+    }
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Cases, BadRoomFiles, ::testing::Values(
+    BadRoom{"SyntaxError", R"("dimensions": {"width": 20,)", R"("dimensions": {"width": 20 "x",)", "room.json:3:"},
+    BadRoom{"UnknownMaterial", R"("ceiling": {"material": "open"})", R"("ceiling": {"material": "carpet_on_padd"})",
+            "faces.ceiling.material: unknown material 'carpet_on_padd' (did you mean 'carpet_on_pad'?)"},
+    BadRoom{"ListenerOutside", R"("x": 10, "y": 6)", R"("x": 25.2, "y": 6)",
+            "listener.position: outside the room (x = 25.2 m, width 20 m)"},
+    BadRoom{"TooSmall", R"("height": 10})", R"("height": 0.05})", "dimensions.height: 0.05 m is outside 0.1 to 500 m"},
+    BadRoom{"TooLarge", R"("width": 20,)", R"("width": 501,)", "dimensions.width: 501 m is outside 0.1 to 500 m"},
+    BadRoom{"NotFinite", R"("scattering": 0,)", R"("scattering": 1e999,)", "scattering: must be a finite number"},
+    BadRoom{"AbsorbingBeyondOne", R"("scattering": 0,)", R"("scattering": 1.5,)", "scattering: 1.5 is outside 0 to 1"},
+    BadRoom{"MissingField", R"("character": 0, )", "", "character: missing"},
+    BadRoom{"MisspeltField", R"("character": 0, )", R"("charcter": 0, )", "charcter: unknown field 'charcter' (did you mean 'character'?)"},
+    BadRoom{"TooManySurfaces", R"("extra_surfaces": [])",
+            R"("extra_surfaces": [{"material": "open", "area": 1}, {"material": "open", "area": 1}, {"material": "open", "area": 1}, {"material": "open", "area": 1}, {"material": "open", "area": 1}])",
+            "extra_surfaces: holds 5 surfaces; the room model takes up to 4"},
+    BadRoom{"BothPlacements", R"("source": {"position")", R"("source": {"placement": {}, "position")",
+            "source: give either \"position\" or \"placement\""},
+    BadRoom{"UnknownMode", R"("speakers")", R"("surround")", "rendering.listening_mode: must be \"speakers\" or \"binaural\""}),
+    [](const auto& test) { return std::string(test.param.name); });
+// clang-format on
+
+TEST(RoomCommand, ABadRoomFileWritesNothing) {
+    ScratchFolder scratch;
+    std::string text = kHandMadeRoom;
+    text.replace(text.find("marble_tile"), 11, "marbel_tile");
+    scratch.file("bad.json").replaceWithText(text);
+    for (const auto& arguments : std::vector<std::vector<std::string>>{
+             {"render", "--room", "bad.json", "-o", "out.wav"}, {"room", "bad.json"}}) {
+        const auto run = runTool(arguments, scratch.folder());
+        EXPECT_EQ(run.exitCode, 1) << run.output;
+        EXPECT_THAT(run.output, HasSubstr("bad.json: faces.floor.material: unknown material 'marbel_tile' (did you "
+                                          "mean 'marble_tile'?)"));
+    }
+    EXPECT_EQ(scratch.fileNames(), std::vector<std::string>{"bad.json"});
+}
+
+}  // namespace
+}  // namespace corvane::cli
