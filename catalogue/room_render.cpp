@@ -13,8 +13,9 @@ RenderedResponse renderRoomUnfinished(const RoomRender& input, const RenderStop&
     const Position source = input.source.value_or(sourceFractions(input.row, room));
     const Position listener = input.listener.value_or(placeListener(input.row, room, input.distance));
     return renderImpulseResponse(room, source, listener, input.rigMode, input.facing, input.sampleRate,
-                                 input.row.sourceAim, input.row.sourceDirectivity, 0.0, input.seed, input.decay,
-                                 input.row.secondSlopeWeight, input.row.secondSlopeRatio, input.tuning, stop);
+                                 input.row.sourceAim, input.row.sourceDirectivity, 0.0, input.seed,
+                                 input.decay, input.row.secondSlopeWeight, input.row.secondSlopeRatio,
+                                 input.tuning, stop);
 }
 
 ImpulseResponse renderRoom(const RoomRender& input, const RenderStop& stop) {

@@ -145,7 +145,8 @@ TEST(AnalyseCommand, SaysWhatItCannotMeasure) {
 
     const auto field = runTool({"analyse", "field.wav"}, scratch.folder());
     EXPECT_EQ(field.exitCode, 0) << field.output;
-    EXPECT_THAT(field.output, ::testing::ContainsRegex("n/a: the decay does not reach -35 dB \\(range [0-9]+ dB\\)"));
+    EXPECT_THAT(field.output,
+                ::testing::ContainsRegex("n/a: the decay does not reach -35 dB \\(range [0-9]+ dB\\)"));
     // No band claims a decay longer than the file.
     const auto rows = tableRows(field.output);
     for (const auto& [band, cells] : rows) {

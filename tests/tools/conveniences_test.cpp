@@ -60,7 +60,8 @@ TEST(Help, VersionNamesTheProductAndTheFramework) {
     ScratchFolder scratch;
     const auto run = runTool({"--version"}, scratch.folder());
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_THAT(run.output, ::testing::MatchesRegex("corvane [0-9]+\\.[0-9]+\\.[0-9]+ \\(JUCE v8\\.[0-9.]+\\)\n"));
+    EXPECT_THAT(run.output,
+                ::testing::MatchesRegex("corvane [0-9]+\\.[0-9]+\\.[0-9]+ \\(JUCE v8\\.[0-9.]+\\)\n"));
 }
 
 struct Misspelling {
@@ -74,8 +75,10 @@ TEST(Help, MisspellingsGetADidYouMean) {
     for (const auto& [arguments, suggestion] : std::vector<Misspelling>{
              {{"rendr"}, "no command 'rendr' (did you mean 'render'?)"},
              {{"help", "proces"}, "(did you mean 'process'?)"},
-             {{"render", "0", "-o", "a.wav", "--distnce", "0.5"}, "unknown option '--distnce' (did you mean '--distance'?)"},
-             {{"process", "in.wav", "-o", "o.wav", "--set", "predelya=3"}, "no parameter 'predelya' (did you mean 'predelay'?)"},
+             {{"render", "0", "-o", "a.wav", "--distnce", "0.5"},
+              "unknown option '--distnce' (did you mean '--distance'?)"},
+             {{"process", "in.wav", "-o", "o.wav", "--set", "predelya=3"},
+              "no parameter 'predelya' (did you mean 'predelay'?)"},
          }) {
         const auto run = runTool(arguments, scratch.folder());
         EXPECT_EQ(run.exitCode, 2) << arguments[0];
@@ -92,7 +95,8 @@ TEST(Help, QuietPrintsNothingButErrors) {
     const auto loud = runTool({"render", "Kitchen", "-o", "k.wav"}, scratch.folder());
     EXPECT_THAT(loud.output, HasSubstr("rendering Kitchen...\n"));
     EXPECT_THAT(loud.output, HasSubstr("Peak "));
-    const auto refused = runTool({"-q", "render", "Kitchen", "-o", "k.wav", "--decay", "9"}, scratch.folder());
+    const auto refused =
+        runTool({"-q", "render", "Kitchen", "-o", "k.wav", "--decay", "9"}, scratch.folder());
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_THAT(refused.output, HasSubstr("out of range"));
 }
@@ -105,7 +109,8 @@ TEST(Manual, PageAndCompletionCoverEveryCommandAndOption) {
     EXPECT_THAT(page, HasSubstr(".TH CORVANE 1"));
     for (const auto& command : commands()) {
         EXPECT_THAT(page, HasSubstr("Usage: corvane " + std::string(command.name))) << command.name;
-        EXPECT_THAT(completion, HasSubstr("        " + std::string(command.name) + ") options=")) << command.name;
+        EXPECT_THAT(completion, HasSubstr("        " + std::string(command.name) + ") options="))
+            << command.name;
         for (const auto& option : command.options()) {
             EXPECT_THAT(page, HasSubstr("\\-\\-" + std::string(option.name))) << option.name;
             EXPECT_THAT(completion, HasSubstr("--" + std::string(option.name))) << option.name;

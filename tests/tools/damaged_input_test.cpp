@@ -111,7 +111,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, DamagedInputs, ::testing::Values(
 
 /// Starts the tool in a folder and returns its process id.
 pid_t startTool(const std::vector<std::string>& arguments, const juce::File& folder) {
-    std::string command = "cd '" + folder.getFullPathName().toStdString() + "' && exec '" + CORVANE_TOOL_PATH + "'";
+    std::string command =
+        "cd '" + folder.getFullPathName().toStdString() + "' && exec '" + CORVANE_TOOL_PATH + "'";
     for (const auto& argument : arguments)
         command += " '" + argument + "'";
     command += " >/dev/null 2>&1";
@@ -130,7 +131,8 @@ TEST_P(StoppedProcessing, LeavesNoPartialFile) {
     ScratchFolder scratch;
     writeAudio(scratch.file("long.wav"), bursts(2, 48000.0, 40.0), 48000.0, 16);
     const auto before = scratch.fileNames();
-    const pid_t pid = startTool({"process", "long.wav", "-o", "wet.wav", "--set", "scene=Cathedral"}, scratch.folder());
+    const pid_t pid =
+        startTool({"process", "long.wav", "-o", "wet.wav", "--set", "scene=Cathedral"}, scratch.folder());
     ASSERT_GT(pid, 0);
 
     // Waits until the partial file holds a good part of a second of audio.
@@ -152,7 +154,9 @@ TEST_P(StoppedProcessing, LeavesNoPartialFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, StoppedProcessing, ::testing::Values(SIGINT, SIGTERM),
-                         [](const auto& test) { return std::string(test.param == SIGINT ? "SIGINT" : "SIGTERM"); });
+                         [](const auto& test) {
+                             return std::string(test.param == SIGINT ? "SIGINT" : "SIGTERM");
+                         });
 
 }  // namespace
 }  // namespace corvane::cli

@@ -19,8 +19,9 @@ struct OutputCase {
 TEST(Formats, TheOutputFormatFollowsTheExtension) {
     ScratchFolder scratch;
     writeAudio(scratch.file("in.wav"), bursts(1, 16000.0, 0.5), 16000.0, 24);
-    for (const auto& expected : {OutputCase{"out.flac", "FLAC file", 24}, OutputCase{"out.aiff", "AIFF file", 24},
-                                 OutputCase{"out.wav", "WAV file", 24}, OutputCase{"out.ogg", "Ogg-Vorbis file", 0}}) {
+    for (const auto& expected :
+         {OutputCase{"out.flac", "FLAC file", 24}, OutputCase{"out.aiff", "AIFF file", 24},
+          OutputCase{"out.wav", "WAV file", 24}, OutputCase{"out.ogg", "Ogg-Vorbis file", 0}}) {
         const auto run =
             runTool({"process", "in.wav", "-o", expected.file, "--set", "scene=Kitchen"}, scratch.folder());
         ASSERT_EQ(run.exitCode, 0) << run.output;
@@ -59,7 +60,8 @@ TEST(Formats, Mp3IsRead) {
         mp3.writeRepeatedByte(0, kFrameBytes - 4);
     }
     ASSERT_TRUE(scratch.file("quiet.mp3").replaceWithData(mp3.getData(), mp3.getDataSize()));
-    const auto run = runTool({"process", "quiet.mp3", "-o", "out.wav", "--set", "scene=Kitchen"}, scratch.folder());
+    const auto run =
+        runTool({"process", "quiet.mp3", "-o", "out.wav", "--set", "scene=Kitchen"}, scratch.folder());
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_THAT(run.output, HasSubstr("Peak: silent"));
     const auto out = readBack(scratch.file("out.wav"));
@@ -113,7 +115,8 @@ TEST(Formats, ClippingIsReportedWithAHint) {
     arguments.insert(arguments.end(), settings.begin(), settings.end());
     const auto clipped = runTool(arguments, scratch.folder());
     ASSERT_EQ(clipped.exitCode, 0) << clipped.output;
-    EXPECT_THAT(clipped.output, ::testing::ContainsRegex("samples clipped \\([0-9.]+ % of the 24-bit WAV file\\)"));
+    EXPECT_THAT(clipped.output,
+                ::testing::ContainsRegex("samples clipped \\([0-9.]+ % of the 24-bit WAV file\\)"));
     EXPECT_THAT(clipped.output, ::testing::ContainsRegex("lower Output \\(--set output=[0-9.]+\\)"));
 
     arguments = {"process", "loud.wav", "-o", "float.wav", "--bits", "32"};

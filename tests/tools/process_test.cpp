@@ -140,7 +140,8 @@ TEST(ProcessCommand, ShowsProgressForLongFiles) {
     writeAudio(scratch.file("short.wav"), bursts(1, 8000.0, 2.0), 8000.0, 16);
     const auto longRun = runTool({"process", "long.wav", "-o", "long-out.wav"}, scratch.folder());
     ASSERT_EQ(longRun.exitCode, 0) << longRun.output;
-    EXPECT_THAT(longRun.output, HasSubstr("process: 50% done\n"));
+    EXPECT_THAT(longRun.output, HasSubstr("processing long.wav...\n"));
+    EXPECT_THAT(longRun.output, ::testing::ContainsRegex("process: 50% done(, [0-9:]+ s? ?left)?\n"));
     EXPECT_THAT(longRun.output, HasSubstr("process: 100% done\n"));
     const auto shortRun = runTool({"process", "short.wav", "-o", "short-out.wav"}, scratch.folder());
     ASSERT_EQ(shortRun.exitCode, 0) << shortRun.output;

@@ -84,20 +84,22 @@ TEST(RoomCommand, WritesRendersAndDescribesARoomFromTheCommandLine) {
     impulse.clear();
     impulse.setSample(0, 0, 1.0f);
     writeAudio(scratch.file("impulse.wav"), impulse, 48000.0, 32);
-    const auto played = runTool({"process", "impulse.wav", "-o", "played.wav", "--room", "kitchen.json"}, scratch.folder());
+    const auto played =
+        runTool({"process", "impulse.wav", "-o", "played.wav", "--room", "kitchen.json"}, scratch.folder());
     ASSERT_EQ(played.exitCode, 0) << played.output;
     const auto response = readBack(scratch.file("room.wav"));
     const auto heard = readBack(scratch.file("played.wav"));
     ASSERT_EQ(heard.samples.getNumSamples(), 4800 + response.samples.getNumSamples() - 1);
     for (int channel = 0; channel < 2; ++channel)
         for (int i = 0; i < response.samples.getNumSamples(); ++i)
-            ASSERT_NEAR(heard.samples.getSample(channel, i), response.samples.getSample(channel, i), 1e-6f) << i;
+            ASSERT_NEAR(heard.samples.getSample(channel, i), response.samples.getSample(channel, i), 1e-6f)
+                << i;
 
     const auto described = runTool({"room", "kitchen.json"}, scratch.folder());
     EXPECT_EQ(described.exitCode, 0);
-    for (const char* line : {"Room: Kitchen (4.2 by 3.4 by 2.5 metres, ", "Volume: 35.7 cubic metres",
-                             "Surface: 66.6 square metres", "   1000 Hz  ", "Schroeder frequency: ",
-                             "Critical distance: "})
+    for (const char* line :
+         {"Room: Kitchen (4.2 by 3.4 by 2.5 metres, ", "Volume: 35.7 cubic metres",
+          "Surface: 66.6 square metres", "   1000 Hz  ", "Schroeder frequency: ", "Critical distance: "})
         EXPECT_THAT(described.output, HasSubstr(line));
 }
 
@@ -151,8 +153,8 @@ TEST(RoomFile, FirstOrderReflectionsArriveWhereTheImageSourcesSay) {
                                               [](double a, double b) { return std::abs(a) < std::abs(b); })));
         const Vector3& microphone = rig.positions[channel];
         for (const auto& image : {frontImage, floorImage}) {
-            const double expected =
-                direct + (distance(image, microphone) - distance(source, microphone)) / kSpeedOfSound * 48000.0;
+            const double expected = direct + (distance(image, microphone) - distance(source, microphone)) /
+                                                 kSpeedOfSound * 48000.0;
             EXPECT_NEAR(loudestNear(expected), expected, 1.0) << "channel " << channel;
         }
     }
@@ -217,8 +219,9 @@ TEST(RoomCommand, ABadRoomFileWritesNothing) {
              {"render", "--room", "bad.json", "-o", "out.wav"}, {"room", "bad.json"}}) {
         const auto run = runTool(arguments, scratch.folder());
         EXPECT_EQ(run.exitCode, 1) << run.output;
-        EXPECT_THAT(run.output, HasSubstr("bad.json: faces.floor.material: unknown material 'marbel_tile' (did you "
-                                          "mean 'marble_tile'?)"));
+        EXPECT_THAT(run.output,
+                    HasSubstr("bad.json: faces.floor.material: unknown material 'marbel_tile' (did you "
+                              "mean 'marble_tile'?)"));
     }
     EXPECT_EQ(scratch.fileNames(), std::vector<std::string>{"bad.json"});
 }

@@ -58,7 +58,8 @@ std::string analysisTable(const ResponseAnalysis& analysis) {
                      band.definition);
         if (!band.decayTime) {
             char why[96];
-            std::snprintf(why, sizeof why, "  n/a: the decay does not reach -35 dB (range %.0f dB)", band.range);
+            std::snprintf(why, sizeof why, "  n/a: the decay does not reach -35 dB (range %.0f dB)",
+                          band.range);
             table.insert(table.size() - 1, why);
         }
     }

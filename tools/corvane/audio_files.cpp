@@ -90,9 +90,11 @@ AudioInput openAudioInput(const juce::File& file) {
     if (input.reader == nullptr) {
         if (const auto reason = unreadableWavReason(file))
             throw InputError(quotedPath(file) + " is " + *reason);
-        throw InputError(quotedPath(file) + " is not a WAV, AIFF, FLAC, Ogg Vorbis or MP3 file that can be read");
+        throw InputError(quotedPath(file) +
+                         " is not a WAV, AIFF, FLAC, Ogg Vorbis or MP3 file that can be read");
     }
-    if (input.reader->numChannels == 0 || input.reader->sampleRate <= 0.0 || input.reader->lengthInSamples <= 0)
+    if (input.reader->numChannels == 0 || input.reader->sampleRate <= 0.0 ||
+        input.reader->lengthInSamples <= 0)
         throw InputError(quotedPath(file) + " holds no audio");
 
     if (input.watch != nullptr) {
@@ -149,7 +151,8 @@ OutputEncoding encodingFor(const juce::File& target, int wantedBits) {
                 bits = depth;
         return {.format = format, .bitsPerSample = depths.contains(wantedBits) ? wantedBits : bits};
     }
-    throw UsageError("cannot write " + quotedPath(target) + ": name the output with one of " + kWrittenFormats);
+    throw UsageError("cannot write " + quotedPath(target) + ": name the output with one of " +
+                     kWrittenFormats);
 }
 
 int parseBits(const std::string& text) {
@@ -160,11 +163,12 @@ int parseBits(const std::string& text) {
 }
 
 double OutputLevels::peakDecibels() const {
-    return peak > 0.0f ? 20.0 * std::log10(static_cast<double>(peak)) : -std::numeric_limits<double>::infinity();
+    return peak > 0.0f ? 20.0 * std::log10(static_cast<double>(peak))
+                       : -std::numeric_limits<double>::infinity();
 }
 
-AudioOutput::AudioOutput(const juce::File& targetFile, const OutputEncoding& outputEncoding, double sampleRate,
-                         int channels)
+AudioOutput::AudioOutput(const juce::File& targetFile, const OutputEncoding& outputEncoding,
+                         double sampleRate, int channels)
     : target(targetFile),
       temporary(targetFile, partialFileFor(targetFile)),
       registration(temporary.getFile()),
@@ -176,8 +180,8 @@ AudioOutput::AudioOutput(const juce::File& targetFile, const OutputEncoding& out
     const auto layout = channels > 2 ? juce::AudioChannelSet::discreteChannels(channels)
                                      : juce::AudioChannelSet::canonicalChannelSet(channels);
     const int quality = std::max(0, encoding.format->getQualityOptions().indexOf(kOggQuality));
-    writer.reset(
-        encoding.format->createWriterFor(stream.get(), sampleRate, layout, encoding.bitsPerSample, {}, quality));
+    writer.reset(encoding.format->createWriterFor(stream.get(), sampleRate, layout, encoding.bitsPerSample,
+                                                  {}, quality));
     if (writer == nullptr)
         throw InputError("cannot write " + quotedPath(target) + " as " + encoding.describe() + " with " +
                          std::to_string(channels) + " channels at " + formatNumber(sampleRate) + " Hz");
@@ -207,8 +211,8 @@ void AudioOutput::commit() {
         measured.clipped = 0;
 }
 
-OutputLevels writeAudioFile(const juce::File& target, const juce::AudioBuffer<float>& samples, double sampleRate,
-                            const OutputEncoding& encoding) {
+OutputLevels writeAudioFile(const juce::File& target, const juce::AudioBuffer<float>& samples,
+                            double sampleRate, const OutputEncoding& encoding) {
     AudioOutput output(target, encoding, sampleRate, samples.getNumChannels());
     output.write(samples, samples.getNumSamples());
     output.commit();
@@ -284,14 +288,16 @@ void checkOutputPath(const juce::File& output, const juce::File* input) {
         const bool same = std::filesystem::equivalent(input->getFullPathName().toStdString(),
                                                       output.getFullPathName().toStdString(), error);
         if (same && !error)
-            throw InputError("the output " + quotedPath(output) + " is the input itself; choose another name");
+            throw InputError("the output " + quotedPath(output) +
+                             " is the input itself; choose another name");
     }
 }
 
 void writeTextFile(const juce::File& target, const juce::String& text) {
     juce::TemporaryFile temporary(target, partialFileFor(target));
     const PartialFileRegistration registration(temporary.getFile());
-    if (!temporary.getFile().replaceWithText(text, false, false, "\n") || !temporary.overwriteTargetFileWithTemporary())
+    if (!temporary.getFile().replaceWithText(text, false, false, "\n") ||
+        !temporary.overwriteTargetFileWithTemporary())
         throw InputError("cannot write " + quotedPath(target));
 }
 

@@ -81,8 +81,8 @@ Exit status: 0 done, 1 bad input, 2 bad usage, 130 stopped by Ctrl-C,
 }
 
 std::string versionText() {
-    return std::string("corvane ") + CORVANE_VERSION + " (" + juce::SystemStats::getJUCEVersion().toStdString() +
-           ")";
+    return std::string("corvane ") + CORVANE_VERSION + " (" +
+           juce::SystemStats::getJUCEVersion().toStdString() + ")";
 }
 
 }  // namespace corvane::cli

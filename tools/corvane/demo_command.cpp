@@ -83,8 +83,8 @@ void playInSpace(DemoSpace& space, const juce::AudioBuffer<float>& dry, const ju
 
     space.response = renderRequestedResponse(
         makeRenderRequest(space.processor->getParameterState(), kDemoRate, dry.getNumChannels()));
-    writeFloatWav(folder.getChildFile(space.slug + "-response.wav"), withHeadroom(toAudioBuffer(space.response)),
-                  kDemoRate);
+    writeFloatWav(folder.getChildFile(space.slug + "-response.wav"),
+                  withHeadroom(toAudioBuffer(space.response)), kDemoRate);
     space.analysis = analyseResponse(space.response);
 }
 
@@ -172,9 +172,10 @@ int runDemo(std::span<const std::string> arguments) {
         const auto& mid = space.analysis.bands;
         if (const auto decay = midDecayTime(space.analysis);
             decay && mid[3].earlyDecayTime && mid[4].earlyDecayTime) {
-            std::snprintf(line, sizeof line,
-                          "\n  measured in its response: decay %.2f s (T30 at 500 Hz and 1 kHz), early decay %.2f s",
-                          *decay, (*mid[3].earlyDecayTime + *mid[4].earlyDecayTime) / 2.0);
+            std::snprintf(
+                line, sizeof line,
+                "\n  measured in its response: decay %.2f s (T30 at 500 Hz and 1 kHz), early decay %.2f s",
+                *decay, (*mid[3].earlyDecayTime + *mid[4].earlyDecayTime) / 2.0);
             summary += line;
         }
         const std::string room = juce::String(space.name).toLowerCase().toStdString();
@@ -191,9 +192,10 @@ int runDemo(std::span<const std::string> arguments) {
         summary += line;
     }
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
-    std::snprintf(line, sizeof line,
-                  "\n\nDone in %.0f s. Listen to dry.wav, then to bedroom.wav, concert-hall.wav and cathedral.wav.",
-                  took.count());
+    std::snprintf(
+        line, sizeof line,
+        "\n\nDone in %.0f s. Listen to dry.wav, then to bedroom.wav, concert-hall.wav and cathedral.wav.",
+        took.count());
     report(summary + line);
     return kSuccess;
 }

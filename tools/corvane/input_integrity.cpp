@@ -42,10 +42,14 @@ struct WavEncoding {
 };
 
 constexpr WavEncoding kWavEncodings[] = {
-    {.tag = 0x0002, .name = "Microsoft ADPCM"}, {.tag = 0x0006, .name = "A-law"},
-    {.tag = 0x0007, .name = "mu-law"},          {.tag = 0x0011, .name = "IMA ADPCM"},
-    {.tag = 0x0031, .name = "GSM 6.10"},        {.tag = 0x0050, .name = "MPEG"},
-    {.tag = 0x0055, .name = "MP3"},             {.tag = 0x0161, .name = "Windows Media Audio"},
+    {.tag = 0x0002, .name = "Microsoft ADPCM"},
+    {.tag = 0x0006, .name = "A-law"},
+    {.tag = 0x0007, .name = "mu-law"},
+    {.tag = 0x0011, .name = "IMA ADPCM"},
+    {.tag = 0x0031, .name = "GSM 6.10"},
+    {.tag = 0x0050, .name = "MPEG"},
+    {.tag = 0x0055, .name = "MP3"},
+    {.tag = 0x0161, .name = "Windows Media Audio"},
 };
 
 std::string encodingName(std::uint16_t tag) {
@@ -146,8 +150,8 @@ std::optional<std::string> flacDamage(const juce::File& file) {
         return "is cut short: its audio ends after " + seconds(check.decoded, check.sampleRate) + " of the " +
                seconds(check.announced, check.sampleRate) + " its header announces";
     if (check.error)
-        return std::string("is damaged: decoding failed (") + FLAC__StreamDecoderErrorStatusString[*check.error] +
-               ")";
+        return std::string("is damaged: decoding failed (") +
+               FLAC__StreamDecoderErrorStatusString[*check.error] + ")";
     if (!decodedToTheEnd)
         return std::string("is damaged: it cannot be decoded to its end");
     if (!checksumMatches)

@@ -60,7 +60,8 @@ std::string bashCompletion() {
     script += "'\n_corvane() {\n";
     script += "    local current=${COMP_WORDS[COMP_CWORD]} previous=${COMP_WORDS[COMP_CWORD-1]}\n";
     script += "    if [[ $COMP_CWORD -eq 1 ]]; then\n";
-    script += "        COMPREPLY=($(compgen -W \"" + commandNames + " help --help --version\" -- \"$current\"))\n";
+    script +=
+        "        COMPREPLY=($(compgen -W \"" + commandNames + " help --help --version\" -- \"$current\"))\n";
     script += "        return\n    fi\n";
     script += "    if [[ $previous == --set ]]; then\n";
     script += "        compopt -o nospace\n";

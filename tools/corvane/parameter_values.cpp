@@ -19,15 +19,15 @@ struct ParameterUnit {
 };
 
 constexpr ParameterUnit kUnits[] = {
-    {.id = ids::facing, .unit = "degrees"},       {.id = ids::predelay, .unit = "ms"},
-    {.id = ids::lowcut, .unit = "Hz"},            {.id = ids::highcut, .unit = "Hz"},
-    {.id = ids::output, .unit = "dB"},            {.id = ids::tailmod, .unit = "%"},
-    {.id = ids::tailmodrate, .unit = "Hz"},       {.id = ids::crossfeed, .unit = "%"},
-    {.id = ids::duck, .unit = "dB"},              {.id = ids::duckthreshold, .unit = "dB"},
-    {.id = ids::duckrelease, .unit = "ms"},       {.id = ids::listenerheight, .unit = "m"},
-    {.id = ids::sourceelevation, .unit = "m"},    {.id = ids::stagewidth, .unit = "degrees"},
-    {.id = ids::size, .unit = "times"},           {.id = ids::decay, .unit = "times"},
-    {.id = ids::diffusion, .unit = "times"},      {.id = ids::taildamping, .unit = "times"},
+    {.id = ids::facing, .unit = "degrees"},    {.id = ids::predelay, .unit = "ms"},
+    {.id = ids::lowcut, .unit = "Hz"},         {.id = ids::highcut, .unit = "Hz"},
+    {.id = ids::output, .unit = "dB"},         {.id = ids::tailmod, .unit = "%"},
+    {.id = ids::tailmodrate, .unit = "Hz"},    {.id = ids::crossfeed, .unit = "%"},
+    {.id = ids::duck, .unit = "dB"},           {.id = ids::duckthreshold, .unit = "dB"},
+    {.id = ids::duckrelease, .unit = "ms"},    {.id = ids::listenerheight, .unit = "m"},
+    {.id = ids::sourceelevation, .unit = "m"}, {.id = ids::stagewidth, .unit = "degrees"},
+    {.id = ids::size, .unit = "times"},        {.id = ids::decay, .unit = "times"},
+    {.id = ids::diffusion, .unit = "times"},   {.id = ids::taildamping, .unit = "times"},
     {.id = ids::headsize, .unit = "times"},
 };
 
@@ -82,8 +82,8 @@ bool isSwitch(const juce::RangedAudioParameter& parameter) {
 
 std::string rangeText(const juce::RangedAudioParameter& parameter) {
     const auto& range = parameter.getNormalisableRange();
-    return formatNumber(static_cast<double>(range.start)) + " to " + formatNumber(static_cast<double>(range.end)) +
-           unitSuffix(parameter.paramID);
+    return formatNumber(static_cast<double>(range.start)) + " to " +
+           formatNumber(static_cast<double>(range.end)) + unitSuffix(parameter.paramID);
 }
 
 float plainValue(juce::RangedAudioParameter& parameter, std::string_view text) {
@@ -116,8 +116,8 @@ float plainValue(juce::RangedAudioParameter& parameter, std::string_view text) {
     const auto number = static_cast<float>(parseNumber(value.toStdString(), id));
     const auto& range = parameter.getNormalisableRange();
     if (number < range.start || number > range.end)
-        throw InputError(id + " " + formatNumber(static_cast<double>(number)) + " is out of range: accepted " +
-                         rangeText(parameter));
+        throw InputError(id + " " + formatNumber(static_cast<double>(number)) +
+                         " is out of range: accepted " + rangeText(parameter));
     return number;
 }
 

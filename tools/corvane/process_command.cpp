@@ -65,8 +65,8 @@ void reportProcessed(const juce::File& outputFile, double seconds, double tailSe
                      const OutputEncoding& encoding, const OutputLevels& levels, const std::string& hint) {
     char line[512];
     std::snprintf(line, sizeof line, "Wrote %s: %.2f s of audio and %.2f s of reverb tail, %s Hz stereo, %s",
-                  outputFile.getFullPathName().toRawUTF8(), seconds, tailSeconds, formatNumber(sampleRate).c_str(),
-                  encoding.describe().c_str());
+                  outputFile.getFullPathName().toRawUTF8(), seconds, tailSeconds,
+                  formatNumber(sampleRate).c_str(), encoding.describe().c_str());
     report(line);
     const std::string text = levelReport(levels, encoding, hint);
     if (levels.clipped > 0)
@@ -115,8 +115,9 @@ int processInRoom(const AudioInput& input, const juce::File& outputFile, const O
     }
     output.commit();
     progress.reset();
-    reportProcessed(outputFile, seconds, static_cast<double>(total - length) / reader.sampleRate, reader.sampleRate,
-                    encoding, output.levels(), "write a float WAV (-o NAME.wav --bits 32)");
+    reportProcessed(outputFile, seconds, static_cast<double>(total - length) / reader.sampleRate,
+                    reader.sampleRate, encoding, output.levels(),
+                    "write a float WAV (-o NAME.wav --bits 32)");
     return kSuccess;
 }
 
@@ -158,7 +159,8 @@ int runProcess(std::span<const std::string> arguments) {
         requireRange(static_cast<double>(size), 16, 8192, "--block");
         blockSize = static_cast<int>(size);
     }
-    const std::optional<int> bits = parsed.last("bits") ? std::optional(parseBits(*parsed.last("bits"))) : std::nullopt;
+    const std::optional<int> bits =
+        parsed.last("bits") ? std::optional(parseBits(*parsed.last("bits"))) : std::nullopt;
 
     const auto inputFile = fileFromArgument(parsed.operands.front());
     const auto outputFile = fileFromArgument(*outputPath);
@@ -205,16 +207,18 @@ int runProcess(std::span<const std::string> arguments) {
                              Progress::Unit::Samples);
         progress->advance(blockSamples);
     };
-    const auto written = processOffline(processor, channels, reader.sampleRate, blockSize, reader.lengthInSamples,
-                                        source, sink, showProgress);
+    const auto written = processOffline(processor, channels, reader.sampleRate, blockSize,
+                                        reader.lengthInSamples, source, sink, showProgress);
     output.commit();
     progress.reset();
 
     const float outputGain = parameters.getRawParameterValue(ids::output)->load();
-    const double lowered = std::floor((static_cast<double>(outputGain) - output.levels().peakDecibels() - 0.3) * 10.0) / 10.0;
+    const double lowered =
+        std::floor((static_cast<double>(outputGain) - output.levels().peakDecibels() - 0.3) * 10.0) / 10.0;
     const std::string hint = "lower Output (--set output=" + formatNumber(lowered) +
                              ") or write a float WAV (-o NAME.wav --bits 32)";
-    reportProcessed(outputFile, seconds, static_cast<double>(written - reader.lengthInSamples) / reader.sampleRate,
+    reportProcessed(outputFile, seconds,
+                    static_cast<double>(written - reader.lengthInSamples) / reader.sampleRate,
                     reader.sampleRate, encoding, output.levels(), hint);
     return kSuccess;
 }

@@ -39,8 +39,8 @@ std::string Progress::timeLeft() const {
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
     if (done <= 0 || done >= total || elapsed.count() < 1.0)
         return {};
-    const auto left =
-        static_cast<long long>(elapsed.count() * static_cast<double>(total - done) / static_cast<double>(done) + 0.5);
+    const auto left = static_cast<long long>(
+        elapsed.count() * static_cast<double>(total - done) / static_cast<double>(done) + 0.5);
     char text[40];
     if (left >= 60)
         std::snprintf(text, sizeof text, ", %lld:%02lld left", left / 60, left % 60);

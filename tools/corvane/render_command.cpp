@@ -84,7 +84,8 @@ nothing partial is left behind).
 
 namespace {
 
-OutputLevels writeResponse(const RenderRequest& request, const juce::File& target, const OutputEncoding& encoding) {
+OutputLevels writeResponse(const RenderRequest& request, const juce::File& target,
+                           const OutputEncoding& encoding) {
     const auto response = renderRequestedResponse(request);
     return writeAudioFile(target, toAudioBuffer(response), response.sampleRate, encoding);
 }
@@ -105,7 +106,8 @@ int renderRoomFile(const ParsedArguments& parsed, const juce::File& roomFile) {
         throw UsageError("--room renders the room of its file: give no SPACE, --all or --stage");
     for (const auto& [name, value] : parsed.options)
         if (name != "room" && name != "output" && name != "bits")
-            throw UsageError("--" + name + " does not go with --room: the room file holds the render's settings");
+            throw UsageError("--" + name +
+                             " does not go with --room: the room file holds the render's settings");
     const auto output = parsed.last("output");
     if (!output)
         throw UsageError("give the file to write with -o FILE");
@@ -123,7 +125,8 @@ int renderRoomFile(const ParsedArguments& parsed, const juce::File& roomFile) {
     return kSuccess;
 }
 
-void renderAll(CorvaneProcessor& processor, const juce::File& folder, double sampleRate, bool stage, int bits) {
+void renderAll(CorvaneProcessor& processor, const juce::File& folder, double sampleRate, bool stage,
+               int bits) {
     if (folder.existsAsFile())
         throw InputError(quotedPath(folder) + " is a file, not a folder");
     if (!folder.isDirectory() && !folder.createDirectory())
@@ -143,9 +146,10 @@ void renderAll(CorvaneProcessor& processor, const juce::File& folder, double sam
     const auto work = [&] {
         for (int space = next++; space < kSpaceCount; space = next++) {
             try {
-                clipped += writeResponse(requests[static_cast<std::size_t>(space)],
-                                         folder.getChildFile(juce::String(spaceFileStem(space) + ".wav")), encoding)
-                               .clipped;
+                clipped +=
+                    writeResponse(requests[static_cast<std::size_t>(space)],
+                                  folder.getChildFile(juce::String(spaceFileStem(space) + ".wav")), encoding)
+                        .clipped;
                 progress.advance(1, spaceRow(space).name);
             } catch (...) {
                 const std::lock_guard lock(errorMutex);
@@ -215,7 +219,8 @@ int runRender(std::span<const std::string> arguments) {
         warn("note: the legacy model has no stage sources; rendering one source");
     announce("rendering " + std::string(spaceRow(space).name));
     const auto levels = writeResponse(request, target, encoding);
-    reportWritten(target, std::string(spaceRow(space).name), request.twoSources ? 6 : 2, sampleRate, encoding, levels);
+    reportWritten(target, std::string(spaceRow(space).name), request.twoSources ? 6 : 2, sampleRate, encoding,
+                  levels);
     return kSuccess;
 }
 

@@ -207,7 +207,8 @@ ResponseAnalysis analyseResponse(const ImpulseResponse& response) {
         return analysis;
     }
 
-    const auto window = std::max<std::size_t>(1, static_cast<std::size_t>(kEnvelopeWindowSeconds * sampleRate));
+    const auto window =
+        std::max<std::size_t>(1, static_cast<std::size_t>(kEnvelopeWindowSeconds * sampleRate));
     std::vector<double> windowEnergies((length + window - 1) / window, 0.0);
     for (const auto& channel : response.channels)
         for (std::size_t i = 0; i < channel.size(); ++i)

@@ -111,8 +111,9 @@ int runRoom(std::span<const std::string> arguments) {
     const auto target = fileFromArgument(*output);
     checkOutputPath(target);
     if (parsed.has(ids::modelversion) || parsed.has(ids::stagewidth))
-        throw UsageError("a room file renders one source with the current model: give no --modelversion or "
-                         "--stagewidth");
+        throw UsageError(
+            "a room file renders one source with the current model: give no --modelversion or "
+            "--stagewidth");
     CorvaneProcessor processor;
     applyRenderSettings(parsed, processor);
     writeTextFile(target, roomFileText(space, requestFor(processor, space, renderRate(parsed), false)));

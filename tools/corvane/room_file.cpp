@@ -121,7 +121,8 @@ juce::var fractions(double x, double y, double height) {
 }
 
 /// A point as fractions of the room, from metres inside it.
-Position readMetres(const Reader& reader, const juce::var& value, const std::string& path, const SpaceRow& row) {
+Position readMetres(const Reader& reader, const juce::var& value, const std::string& path,
+                    const SpaceRow& row) {
     const auto& point = reader.object(value, path, {"x", "y", "z"});
     const std::array<std::pair<const char*, double>, 3> extents = {
         {{"x", row.width}, {"y", row.length}, {"z", row.height}}};
@@ -133,7 +134,8 @@ Position readMetres(const Reader& reader, const juce::var& value, const std::str
         if (at[i] < 0.0 || at[i] > extents[i].second) {
             char message[160];
             std::snprintf(message, sizeof message, "outside the room (%s = %s m, %s %s m)", extents[i].first,
-                          formatNumber(at[i]).c_str(), extentNames[i], formatNumber(extents[i].second).c_str());
+                          formatNumber(at[i]).c_str(), extentNames[i],
+                          formatNumber(extents[i].second).c_str());
             reader.fail(path, message);
         }
     }
@@ -144,14 +146,15 @@ Position readMetres(const Reader& reader, const juce::var& value, const std::str
 Position readFractions(const Reader& reader, const juce::var& value, const std::string& path,
                        const SpaceRow& row) {
     const auto& point = reader.object(value, path, {"x_fraction", "y_fraction", "height"});
-    return {reader.number(reader.field(point, "x_fraction"), Reader::join(path, "x_fraction"), 0.0, 1.0, ""),
-            reader.number(reader.field(point, "y_fraction"), Reader::join(path, "y_fraction"), 0.0, 1.0, ""),
-            reader.number(reader.field(point, "height"), Reader::join(path, "height"), 0.0, row.height, " m")};
+    return {
+        reader.number(reader.field(point, "x_fraction"), Reader::join(path, "x_fraction"), 0.0, 1.0, ""),
+        reader.number(reader.field(point, "y_fraction"), Reader::join(path, "y_fraction"), 0.0, 1.0, ""),
+        reader.number(reader.field(point, "height"), Reader::join(path, "height"), 0.0, row.height, " m")};
 }
 
 /// The one of two fields an object has, for a choice such as position or placement.
-std::string eitherField(const Reader& reader, const juce::var& value, const std::string& path, const char* first,
-                        const char* second) {
+std::string eitherField(const Reader& reader, const juce::var& value, const std::string& path,
+                        const char* first, const char* second) {
     const auto* object = value.getDynamicObject();
     if (object == nullptr)
         reader.fail(path, "must be an object { ... }");
@@ -179,16 +182,18 @@ RoomFile parseRoomFile(const juce::String& text, const std::string& where) {
     const auto parsed = juce::JSON::parse(text, root);
     if (parsed.failed()) {
         // The framework describes the error as "LINE:COLUMN: error: MESSAGE".
-        throw InputError(where + ":" + parsed.getErrorMessage().replace(": error:", ": syntax error:").toStdString());
+        throw InputError(where + ":" +
+                         parsed.getErrorMessage().replace(": error:", ": syntax error:").toStdString());
     }
 
     const Reader reader(where);
     RoomFile room;
     RoomRender& render = room.render;
     SpaceRow& row = render.row;
-    const auto& top = reader.object(root, "", {"name", "category", "dimensions", "faces", "extra_surfaces",
-                                               "scattering", "second_slope", "character", "device", "source",
-                                               "listener", "rendering"});
+    const auto& top =
+        reader.object(root, "",
+                      {"name", "category", "dimensions", "faces", "extra_surfaces", "scattering",
+                       "second_slope", "character", "device", "source", "listener", "rendering"});
     room.name = reader.text(reader.field(top, "name"), "name");
     const auto category = reader.text(reader.field(top, "category"), "category");
     row.category = -1;
@@ -198,14 +203,16 @@ RoomFile parseRoomFile(const juce::String& text, const std::string& where) {
     if (row.category < 0)
         reader.fail("category", "unknown category '" + category + "'");
 
-    const auto& dimensions = reader.object(reader.field(top, "dimensions"), "dimensions", {"width", "length", "height"});
-    for (auto [name, value] : {std::pair{"width", &row.width}, {"length", &row.length}, {"height", &row.height}})
-        *value = reader.number(reader.field(dimensions, name), std::string("dimensions.") + name, kSmallestDimension,
-                               kLargestDimension, " m");
+    const auto& dimensions =
+        reader.object(reader.field(top, "dimensions"), "dimensions", {"width", "length", "height"});
+    for (auto [name, value] :
+         {std::pair{"width", &row.width}, {"length", &row.length}, {"height", &row.height}})
+        *value = reader.number(reader.field(dimensions, name), std::string("dimensions.") + name,
+                               kSmallestDimension, kLargestDimension, " m");
 
-    const auto& faces = reader.object(reader.field(top, "faces"), "faces",
-                                      {kFaceNames[0], kFaceNames[1], kFaceNames[2], kFaceNames[3], kFaceNames[4],
-                                       kFaceNames[5]});
+    const auto& faces = reader.object(
+        reader.field(top, "faces"), "faces",
+        {kFaceNames[0], kFaceNames[1], kFaceNames[2], kFaceNames[3], kFaceNames[4], kFaceNames[5]});
     for (std::size_t i = 0; i < kFaceNames.size(); ++i) {
         const std::string path = std::string("faces.") + kFaceNames[i];
         const auto& face = reader.object(reader.field(faces, kFaceNames[i]), path, {"material"});
@@ -216,7 +223,8 @@ RoomFile parseRoomFile(const juce::String& text, const std::string& where) {
     if (!extras.isArray())
         reader.fail("extra_surfaces", "must be a list [ ... ]");
     if (extras.size() > kMostExtraSurfaces)
-        reader.fail("extra_surfaces", "holds " + std::to_string(extras.size()) + " surfaces; the room model takes up to " +
+        reader.fail("extra_surfaces", "holds " + std::to_string(extras.size()) +
+                                          " surfaces; the room model takes up to " +
                                           std::to_string(kMostExtraSurfaces));
     row.extraSurfaceCount = extras.size();
     for (int i = 0; i < extras.size(); ++i) {
@@ -253,12 +261,14 @@ RoomFile parseRoomFile(const juce::String& text, const std::string& where) {
     if (sourceForm == "position") {
         render.source = readMetres(reader, reader.field(sourceObject, "position"), "source.position", row);
     } else {
-        const auto at = readFractions(reader, reader.field(sourceObject, "placement"), "source.placement", row);
+        const auto at =
+            readFractions(reader, reader.field(sourceObject, "placement"), "source.placement", row);
         row.sourceX = at.x;
         row.sourceY = at.y;
         row.sourceHeight = at.z;
     }
-    row.sourceDirectivity = reader.number(reader.field(sourceObject, "directivity"), "source.directivity", 0.0, 1.0, "");
+    row.sourceDirectivity =
+        reader.number(reader.field(sourceObject, "directivity"), "source.directivity", 0.0, 1.0, "");
     const auto& aim = reader.field(sourceObject, "aim");
     row.sourceAim = aim.isString() && aim.toString() == kAimAtListener
                         ? std::numeric_limits<double>::quiet_NaN()
@@ -268,11 +278,13 @@ RoomFile parseRoomFile(const juce::String& text, const std::string& where) {
     const auto listenerForm = eitherField(reader, listener, "listener", "position", "placement");
     const auto& listenerObject = reader.object(listener, "listener", {listenerForm.c_str(), "facing"});
     if (listenerForm == "position") {
-        render.listener = readMetres(reader, reader.field(listenerObject, "position"), "listener.position", row);
+        render.listener =
+            readMetres(reader, reader.field(listenerObject, "position"), "listener.position", row);
     } else {
-        const auto& placement =
-            reader.object(reader.field(listenerObject, "placement"), "listener.placement", {"near", "far", "distance"});
-        const auto near = readFractions(reader, reader.field(placement, "near"), "listener.placement.near", row);
+        const auto& placement = reader.object(reader.field(listenerObject, "placement"), "listener.placement",
+                                              {"near", "far", "distance"});
+        const auto near =
+            readFractions(reader, reader.field(placement, "near"), "listener.placement.near", row);
         const auto far = readFractions(reader, reader.field(placement, "far"), "listener.placement.far", row);
         row.nearListenerX = near.x;
         row.nearListenerY = near.y;
@@ -283,18 +295,20 @@ RoomFile parseRoomFile(const juce::String& text, const std::string& where) {
         render.distance =
             reader.number(reader.field(placement, "distance"), "listener.placement.distance", 0.0, 1.0, "");
     }
-    render.facing = reader.number(reader.field(listenerObject, "facing"), "listener.facing", -180.0, 180.0, " degrees");
+    render.facing =
+        reader.number(reader.field(listenerObject, "facing"), "listener.facing", -180.0, 180.0, " degrees");
 
-    const auto& rendering = reader.object(
-        reader.field(top, "rendering"), "rendering",
-        {"listening_mode", "head_size", "sample_rate", "decay_scale", "diffusion", "tail_damping",
-         "early_late_balance", "listener_height", "source_elevation"});
+    const auto& rendering =
+        reader.object(reader.field(top, "rendering"), "rendering",
+                      {"listening_mode", "head_size", "sample_rate", "decay_scale", "diffusion",
+                       "tail_damping", "early_late_balance", "listener_height", "source_elevation"});
     const auto mode = reader.text(reader.field(rendering, "listening_mode"), "rendering.listening_mode");
     if (mode != kSpeakers && mode != kBinaural)
         reader.fail("rendering.listening_mode", "must be \"speakers\" or \"binaural\", not '" + mode + "'");
     render.rigMode = mode == kBinaural ? BinauralRig : SpeakerRig;
     const auto setting = [&](const char* name, double low, double high, const char* unit) {
-        return reader.number(reader.field(rendering, name), std::string("rendering.") + name, low, high, unit);
+        return reader.number(reader.field(rendering, name), std::string("rendering.") + name, low, high,
+                             unit);
     };
     render.tuning.headsize = setting("head_size", 0.6, 1.6, "");
     render.sampleRate = setting("sample_rate", 8000.0, 192000.0, " Hz");
@@ -326,12 +340,14 @@ juce::String roomFileText(int space, const RenderRequest& request) {
     const SpaceRow& row = spaceRow(space);
     juce::Array<juce::var> extras;
     for (std::size_t i = 0; i < static_cast<std::size_t>(row.extraSurfaceCount); ++i)
-        extras.add(object({{"material", juce::String(std::string(materialName(row.extraSurfaceMaterials[i])))},
-                           {"area", row.extraSurfaceAreas[i]}}));
+        extras.add(
+            object({{"material", juce::String(std::string(materialName(row.extraSurfaceMaterials[i])))},
+                    {"area", row.extraSurfaceAreas[i]}}));
     auto* faces = new juce::DynamicObject();
     for (std::size_t i = 0; i < kFaceNames.size(); ++i)
-        faces->setProperty(kFaceNames[i],
-                           object({{"material", juce::String(std::string(materialName(row.faceMaterials[i])))}}));
+        faces->setProperty(
+            kFaceNames[i],
+            object({{"material", juce::String(std::string(materialName(row.faceMaterials[i])))}}));
     const juce::var aim = std::isnan(row.sourceAim) ? juce::var(kAimAtListener) : juce::var(row.sourceAim);
     const auto wide = [](float value) { return static_cast<double>(value); };
 
@@ -381,11 +397,13 @@ std::string describeRoom(const RoomFile& room) {
     std::snprintf(line, sizeof line, "Room: %s (%s)\n", room.name.c_str(),
                   roomInfoText(room.toRender().row, 1.0f).toRawUTF8());
     text += line;
-    std::snprintf(line, sizeof line, "Volume: %.1f cubic metres\nSurface: %.1f square metres\n", volume, surface);
+    std::snprintf(line, sizeof line, "Volume: %.1f cubic metres\nSurface: %.1f square metres\n", volume,
+                  surface);
     text += line;
     text += "Decay time (s) per octave band, decay scale applied:\n";
     for (std::size_t k = 0; k < kBandCount; ++k) {
-        std::snprintf(line, sizeof line, "  %5d Hz  %.2f\n", static_cast<int>(kBandCentres[k]), times[k] * scale);
+        std::snprintf(line, sizeof line, "  %5d Hz  %.2f\n", static_cast<int>(kBandCentres[k]),
+                      times[k] * scale);
         text += line;
     }
     if (mid >= 0.05) {
@@ -394,7 +412,9 @@ std::string describeRoom(const RoomFile& room) {
         std::snprintf(line, sizeof line, "Critical distance: %.2f m\n", criticalDistance(row, scale, 1.0));
         text += line;
     } else {
-        text += "Schroeder frequency: n/a (no reverberant field)\nCritical distance: n/a (no reverberant field)\n";
+        text +=
+            "Schroeder frequency: n/a (no reverberant field)\nCritical distance: n/a (no reverberant "
+            "field)\n";
     }
     return text;
 }
