@@ -44,8 +44,9 @@ std::string analysisTable(const ResponseAnalysis& analysis) {
     if (analysis.verdict == ResponseVerdict::Silent)
         return "silent: no sample reaches -120 dBFS, there is nothing to measure\n";
     if (analysis.verdict == ResponseVerdict::NoSingleOnset)
-        return "not an impulse response (no single onset): loud sounds come back after the level has fallen "
-               "30 dB, as in speech or music; nothing is measured\n";
+        return "not an impulse response (no single onset): loud sounds come back again and again after the "
+               "level "
+               "has fallen 30 dB, as in speech or music; nothing is measured\n";
 
     std::string table = "Band (Hz)  Decay (s)  Measured as  EDT (s)  C80 (dB)  D50 (%)\n";
     for (const auto& band : analysis.bands) {

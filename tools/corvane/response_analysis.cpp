@@ -20,26 +20,33 @@ constexpr double kNoiseMarginDb = 5.0;
 constexpr std::size_t kSmoothingWindows = 5;
 constexpr double kFloorDb = -120.0;
 constexpr double kSilentEnergy = 1e-12;  // -120 dBFS
-constexpr double kEventBelowPeakDb = 6.0;
+constexpr double kEventBelowPeakDb = 10.0;
+/// Long enough that the silence between the direct sound and the first
+/// reflections of a large room is no gap.
+constexpr double kOnsetWindowSeconds = 0.05;
 constexpr double kGapBelowPeakDb = 30.0;
+constexpr int kMostReturnsOfOneResponse = 1;
 
-/// True when loud windows (near the peak) come back after a deep gap.
+/// True when loud windows (near the peak) come back after a deep gap more
+/// than once: a single late echo (a stadium's stands, a canyon wall) is still
+/// one response; speech and music keep coming back.
 bool hasSeveralOnsets(const std::vector<double>& windowEnergies) {
     const double peak = *std::max_element(windowEnergies.begin(), windowEnergies.end());
     bool seenEvent = false;
     bool gap = false;
+    int returns = 0;
     for (double energy : windowEnergies) {
         const double level = 10.0 * std::log10(std::max(energy / peak, 1e-30));
         if (level >= -kEventBelowPeakDb) {
             if (seenEvent && gap)
-                return true;
+                ++returns;
             seenEvent = true;
             gap = false;
         } else if (level <= -kGapBelowPeakDb && seenEvent) {
             gap = true;
         }
     }
-    return false;
+    return returns > kMostReturnsOfOneResponse;
 }
 
 double decibels(double energyRatio) {
@@ -207,8 +214,7 @@ ResponseAnalysis analyseResponse(const ImpulseResponse& response) {
         return analysis;
     }
 
-    const auto window =
-        std::max<std::size_t>(1, static_cast<std::size_t>(kEnvelopeWindowSeconds * sampleRate));
+    const auto window = std::max<std::size_t>(1, static_cast<std::size_t>(kOnsetWindowSeconds * sampleRate));
     std::vector<double> windowEnergies((length + window - 1) / window, 0.0);
     for (const auto& channel : response.channels)
         for (std::size_t i = 0; i < channel.size(); ++i)

@@ -53,9 +53,9 @@ struct ResponseAnalysis {
 /// and needs 35 dB; the early decay time fits 0 to -10 dB; C80 and D50
 /// split the energy at 80 and 50 ms after the direct sound. A file in which
 /// nothing reaches -120 dBFS is silent; one whose loudest moments (within
-/// 6 dB of its peak, in 10 ms windows) come back after the level has fallen
-/// 30 dB below the peak holds more than one onset (speech, music) and is no
-/// impulse response: neither is measured. A decay time longer than the file
+/// 10 dB of its peak, in 50 ms windows) come back more than once after the
+/// level has fallen 30 dB below the peak holds more than one onset (speech,
+/// music) and is no impulse response: neither is measured. A decay time longer than the file
 /// after its onset is no measurement either.
 ResponseAnalysis analyseResponse(const ImpulseResponse& response);
 
