@@ -64,7 +64,7 @@ std::string bashCompletion() {
         "        COMPREPLY=($(compgen -W \"" + commandNames + " help --help --version\" -- \"$current\"))\n";
     script += "        return\n    fi\n";
     script += "    if [[ $previous == --set ]]; then\n";
-    script += "        compopt -o nospace\n";
+    script += "        compopt -o nospace 2>/dev/null\n";
     script += "        COMPREPLY=($(compgen -S = -W \"" + parameterIdentifiers() + "\" -- \"$current\"))\n";
     script += "        return\n    fi\n";
     script += "    local options=\"\"\n    case ${COMP_WORDS[1]} in\n" + cases;
