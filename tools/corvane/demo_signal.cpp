@@ -225,7 +225,7 @@ juce::AudioBuffer<float> makeDemoSignal(double sampleRate) {
         double previousIn = 0.0, previousOut = 0.0;
         const auto fadeLength = static_cast<int>(kFadeSeconds * sampleRate);
         for (int i = 0; i < out.getNumSamples(); ++i) {
-            const double in = samples[i];
+            const auto in = static_cast<double>(samples[i]);
             previousOut = in - previousIn + pole * previousOut;
             previousIn = in;
             const int fromEnd = out.getNumSamples() - 1 - i;
