@@ -1,6 +1,11 @@
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
+#include <ctime>
+#include <fstream>
 #include <memory>
 #include <thread>
 
@@ -62,6 +67,92 @@ void BM_Processor(benchmark::State& state) {
     state.counters["audio_seconds"] = seconds;
     state.counters["realtime_factor"] =
         benchmark::Counter(seconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+/// The process's resident set in bytes.
+double residentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
+}
+
+/// CPU time of the calling thread, in seconds.
+double threadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+constexpr int cathedral = 42;
+constexpr int stageMode = 2;
+
+/// "Cathedral" in the default stage mode as a host runs it: CPU per second of
+/// audio at 512-sample blocks, and the resident set the instance adds by
+/// loading its response (the render thread is stopped at once, before any
+/// pre-render adds to its cache).
+void BM_CathedralStage(benchmark::State& state) {
+    const double before = residentBytes();
+    auto processor = std::make_unique<CorvaneProcessor>();
+    ProcessorProbe probe{*processor};
+    set(*processor, ids::scene, static_cast<float>(cathedral));
+    set(*processor, ids::stereoinput, static_cast<float>(stageMode));
+    processor->prepareToPlay(rate, blockSize);
+    probe.stopRenderThread();
+    const auto input = noise(blockSize * 8);
+    juce::AudioBuffer<float> block(2, blockSize);
+    juce::MidiBuffer midi;
+    // The engines take their response up in their first blocks.
+    for (int b = 0; b < 100; ++b) {
+        nextBlock(block, input, b);
+        processor->processBlock(block, midi);
+    }
+    const double grown = residentBytes() - before;
+    const auto cached = static_cast<double>(cacheBytes(probe.cache()));
+
+    const int blocks = static_cast<int>(seconds * rate) / blockSize;
+    for (auto _ : state)
+        for (int b = 0; b < blocks; ++b) {
+            nextBlock(block, input, b);
+            processor->processBlock(block, midi);
+            benchmark::DoNotOptimize(block.getReadPointer(0));
+        }
+    state.counters["cpu_per_audio_second"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * seconds,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["resident_growth_MB"] = grown / 1e6;
+    state.counters["cache_MB"] = cached / 1e6;
+}
+
+/// The longest CPU time of a single 64-sample block over twenty seconds of
+/// the cathedral in stage mode, as a fraction of the block's duration.
+void BM_CathedralStageWorstBlock(benchmark::State& state) {
+    constexpr int smallBlock = 64;
+    constexpr int audioSeconds = 20;
+    CorvaneProcessor processor;
+    ProcessorProbe probe{processor};
+    set(processor, ids::scene, static_cast<float>(cathedral));
+    set(processor, ids::stereoinput, static_cast<float>(stageMode));
+    processor.prepareToPlay(rate, smallBlock);
+    probe.stopRenderThread();
+    const auto input = noise(smallBlock * 64);
+    juce::AudioBuffer<float> block(2, smallBlock);
+    juce::MidiBuffer midi;
+    const int blocks = static_cast<int>(audioSeconds * rate) / smallBlock;
+    double worst = 0.0, total = 0.0;
+    for (auto _ : state)
+        for (int b = 0; b < blocks; ++b) {
+            nextBlock(block, input, b);
+            const double start = threadSeconds();
+            processor.processBlock(block, midi);
+            const double spent = threadSeconds() - start;
+            worst = std::max(worst, spent);
+            total += spent;
+        }
+    const double blockSeconds = smallBlock / rate;
+    state.counters["worst_block_us"] = worst * 1e6;
+    state.counters["worst_of_block_duration"] = worst / blockSeconds;
+    state.counters["cpu_per_audio_second"] = total / (static_cast<double>(state.iterations()) * audioSeconds);
 }
 
 /// The same audio through one bare engine holding the same two-channel response.
@@ -138,6 +229,8 @@ BENCHMARK(BM_Processor)
     ->Args({42, 2})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);
+BENCHMARK(BM_CathedralStage)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_CathedralStageWorstBlock)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_BareConvolution)->ArgName("space")->Arg(0)->Arg(42)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_SpaceChangeToFirstBlock)
     ->ArgName("cached")
