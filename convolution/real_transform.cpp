@@ -20,8 +20,10 @@ RealTransform plan(int size) {
     float* re = spectrum.data();
     float* im = re + binStride;
     const fftwf_iodim dimension{.n = size, .is = 1, .os = 1};
-    // Measured plans are faster, and each size is planned once per process.
-    constexpr unsigned flags = FFTW_MEASURE;
+    // Estimated plans: planning takes milliseconds instead of seconds, the
+    // same size always gets the same plan (and the same results in every
+    // process), and measured plans ran the engine no faster.
+    constexpr unsigned flags = FFTW_ESTIMATE;
     RealTransform transform;
     transform.size = size;
     transform.forwardPlan =

@@ -66,7 +66,7 @@ double threadSeconds() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-std::unique_ptr<Convolver> loadedEngine() {
+std::unique_ptr<Convolver> loadedEngine(const PlanShape& shape) {
     const auto& entry = cathedralStage();
     ResponseSource source;
     source.layout = {.inputs = feeds, .outputs = outputs, .paths = {}};
@@ -77,6 +77,7 @@ std::unique_ptr<Convolver> loadedEngine() {
     }
     source.length = entry.response.getNumSamples();
     source.generation = 1;
+    source.shape = shape;
     auto engine = std::make_unique<Convolver>();
     engine->install(loadResponse(source));
     return engine;
@@ -88,33 +89,19 @@ void setCounters(benchmark::State& state) {
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+/// The engine at a host block size with a partition plan: CPU per second of
+/// audio, and the longest CPU time of a single block as a fraction of the
+/// block's duration.
 void BM_Engine(benchmark::State& state) {
     const int block = static_cast<int>(state.range(0));
-    auto engine = loadedEngine();
+    const PlanShape shape{.basePartition = static_cast<int>(state.range(1)),
+                          .growth = static_cast<int>(state.range(2)),
+                          .maxPartition = static_cast<int>(state.range(3))};
+    auto engine = loadedEngine(shape);
     const auto input = noiseFeeds(block * 64);
     std::vector<std::vector<float>> out(outputs, std::vector<float>(static_cast<std::size_t>(block)));
     float* const outPointers[] = {out[0].data(), out[1].data()};
     const int blocks = static_cast<int>(audioSeconds * rate) / block;
-    for (auto _ : state)
-        for (int b = 0; b < blocks; ++b) {
-            const auto offset = static_cast<std::size_t>((b % 64) * block);
-            const float* const in[] = {input[0].data() + offset, input[1].data() + offset,
-                                       input[2].data() + offset};
-            engine->process(in, outPointers, block);
-            benchmark::DoNotOptimize(out[0].data());
-        }
-    setCounters(state);
-}
-
-/// The longest CPU time of a single 64-sample block over twenty seconds.
-void BM_EngineWorstBlock(benchmark::State& state) {
-    constexpr int block = 64;
-    constexpr int seconds = 20;
-    auto engine = loadedEngine();
-    const auto input = noiseFeeds(block * 64);
-    std::vector<std::vector<float>> out(outputs, std::vector<float>(block));
-    float* const outPointers[] = {out[0].data(), out[1].data()};
-    const int blocks = static_cast<int>(seconds * rate) / block;
     double worst = 0.0;
     for (auto _ : state)
         for (int b = 0; b < blocks; ++b) {
@@ -124,7 +111,9 @@ void BM_EngineWorstBlock(benchmark::State& state) {
             const double start = threadSeconds();
             engine->process(in, outPointers, block);
             worst = std::max(worst, threadSeconds() - start);
+            benchmark::DoNotOptimize(out[0].data());
         }
+    setCounters(state);
     state.counters["worst_block_us"] = worst * 1e6;
     state.counters["worst_of_block_duration"] = worst / (block / rate);
 }
@@ -214,14 +203,16 @@ void BM_Juce(benchmark::State& state) {
     setCounters(state);
 }
 
+// The plan the engine uses (64, 8, 8192) first, then its neighbours.
 BENCHMARK(BM_Engine)
-    ->ArgName("block")
-    ->Arg(512)
-    ->Arg(64)
+    ->ArgNames({"block", "base", "growth", "largest"})
+    ->ArgsProduct({{512, 64}, {64}, {8}, {8192}})
+    ->ArgsProduct({{512, 64}, {32, 128}, {8}, {8192}})
+    ->ArgsProduct({{512, 64}, {64}, {4}, {8192}})
+    ->ArgsProduct({{512, 64}, {64}, {8}, {16384, 32768}})
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond)
     ->MinTime(3.0);
-BENCHMARK(BM_EngineWorstBlock)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Zita)
     ->ArgName("block")
     ->Arg(512)
