@@ -66,7 +66,9 @@ double threadSeconds() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-std::unique_ptr<Convolver> loadedEngine(const PlanShape& shape) {
+/// The engine loaded with the stage response; also gives the bytes the loaded
+/// response holds per response sample and path.
+std::unique_ptr<Convolver> loadedEngine(const PlanShape& shape, double& bytesPerSamplePath) {
     const auto& entry = cathedralStage();
     ResponseSource source;
     source.layout = {.inputs = feeds, .outputs = outputs, .paths = {}};
@@ -78,8 +80,10 @@ std::unique_ptr<Convolver> loadedEngine(const PlanShape& shape) {
     source.length = entry.response.getNumSamples();
     source.generation = 1;
     source.shape = shape;
+    auto loaded = loadResponse(source);
+    bytesPerSamplePath = static_cast<double>(loaded->bytes()) / (static_cast<double>(source.length) * 6.0);
     auto engine = std::make_unique<Convolver>();
-    engine->install(loadResponse(source));
+    engine->install(std::move(loaded));
     return engine;
 }
 
@@ -97,7 +101,8 @@ void BM_Engine(benchmark::State& state) {
     const PlanShape shape{.basePartition = static_cast<int>(state.range(1)),
                           .growth = static_cast<int>(state.range(2)),
                           .maxPartition = static_cast<int>(state.range(3))};
-    auto engine = loadedEngine(shape);
+    double bytesPerSamplePath = 0.0;
+    auto engine = loadedEngine(shape, bytesPerSamplePath);
     const auto input = noiseFeeds(block * 64);
     std::vector<std::vector<float>> out(outputs, std::vector<float>(static_cast<std::size_t>(block)));
     float* const outPointers[] = {out[0].data(), out[1].data()};
@@ -116,6 +121,7 @@ void BM_Engine(benchmark::State& state) {
     setCounters(state);
     state.counters["worst_block_us"] = worst * 1e6;
     state.counters["worst_of_block_duration"] = worst / (block / rate);
+    state.counters["bytes_per_sample_path"] = bytesPerSamplePath;
 }
 
 /// zita-convolver in vector mode with measured FFTW plans, partitions from

@@ -155,43 +155,6 @@ void BM_CathedralStageWorstBlock(benchmark::State& state) {
     state.counters["cpu_per_audio_second"] = total / (static_cast<double>(state.iterations()) * audioSeconds);
 }
 
-/// The same audio through one bare engine holding the same two-channel response.
-void BM_BareConvolution(benchmark::State& state) {
-    const int space = static_cast<int>(state.range(0));
-    const auto response =
-        renderSpace(space, 11.0 / 32.0, 1.0, 1.0, 0.0, 1, rate, kRenderSeed, RenderTuning{});
-    const int length = static_cast<int>(response.channels[0].size());
-    juce::AudioBuffer<float> ir(2, length);
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < length; ++i)
-            ir.setSample(c, i,
-                         static_cast<float>(
-                             response.channels[static_cast<std::size_t>(c)][static_cast<std::size_t>(i)]));
-
-    juce::dsp::Convolution engine{juce::dsp::Convolution::NonUniform{1024}};
-    engine.prepare({rate, static_cast<juce::uint32>(blockSize), 2});
-    engine.loadImpulseResponse(std::move(ir), rate, juce::dsp::Convolution::Stereo::yes,
-                               juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::no);
-    juce::AudioBuffer<float> block(2, blockSize);
-    while (engine.getCurrentIRSize() != length) {
-        block.clear();
-        juce::dsp::AudioBlock<float> view(block);
-        engine.process(juce::dsp::ProcessContextReplacing<float>(view));
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-
-    const auto input = noise(blockSize * 8);
-    const int blocks = static_cast<int>(seconds * rate) / blockSize;
-    for (auto _ : state)
-        for (int b = 0; b < blocks; ++b) {
-            nextBlock(block, input, b);
-            juce::dsp::AudioBlock<float> view(block);
-            engine.process(juce::dsp::ProcessContextReplacing<float>(view));
-            benchmark::DoNotOptimize(block.getReadPointer(0));
-        }
-    state.counters["audio_seconds"] = seconds;
-}
-
 /// Wall time from a change of "Space" to the first block that plays the new
 /// response, with blocks coming as fast as they can. Argument 1 asks for a
 /// neighbour that the idle pre-render has already cached.
@@ -231,7 +194,6 @@ BENCHMARK(BM_Processor)
     ->MinTime(2.0);
 BENCHMARK(BM_CathedralStage)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_CathedralStageWorstBlock)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_BareConvolution)->ArgName("space")->Arg(0)->Arg(42)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_SpaceChangeToFirstBlock)
     ->ArgName("cached")
     ->Arg(1)
