@@ -234,6 +234,24 @@ TEST(Convolver, TakesUpOnlyWhatTheLoadingThreadCanFreeLater) {
     EXPECT_EQ(engine.heldGeneration(), 4u);
 }
 
+#if defined(__SSE__)
+// Decaying tails reach denormal numbers, which are slow on the vector units:
+// inside process they count as zero, and the caller's mode is kept outside.
+TEST(Convolver, FlushesDenormalsWhileItProcesses) {
+    const Signal response = {1.0f};
+    Convolver engine;
+    engine.install(load(mono(), {&response}));
+    volatile float denormal = 1e-39f;
+    const Signal input(64, static_cast<float>(denormal));
+    Signal out(64, 1.0f);
+    const float* in[] = {input.data()};
+    float* outs[] = {out.data()};
+    engine.process(in, outs, 64);
+    EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float sample) { return sample == 0.0f; }));
+    EXPECT_NE(denormal * 1.0f, 0.0f);
+}
+#endif
+
 TEST(PartitionPlan, SegmentsGrowAndStartTwoOfTheirPartitionsIn) {
     const auto plan = planPartitions(576000);
     EXPECT_EQ(plan.directTaps, 64);
