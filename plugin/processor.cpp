@@ -39,7 +39,6 @@ void CorvaneProcessor::prepareToPlay(double sampleRate, int maximumBlockSize) {
     stopRenderThread();
 
     currentSampleRate = sampleRate;
-    currentBlockSize = maximumBlockSize;
     const juce::dsp::ProcessSpec spec{sampleRate, static_cast<juce::uint32>(std::max(maximumBlockSize, 1)),
                                       2};
     monoDetection.prepare(sampleRate, maximumBlockSize);

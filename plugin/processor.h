@@ -124,7 +124,6 @@ private:
     std::atomic<bool> renderRequested{false};
 
     double currentSampleRate = 48000.0;
-    int currentBlockSize = 512;
     std::atomic<double> tailLengthSeconds{3.0};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CorvaneProcessor)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ostream>
 #include <random>
 #include <vector>
 
@@ -74,6 +75,10 @@ struct Case {
     const char* name;
     int length;
 };
+
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ConvolverAccuracy : public ::testing::TestWithParam<Case> {};
 
