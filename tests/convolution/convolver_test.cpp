@@ -111,7 +111,11 @@ TEST_P(ConvolverAccuracy, MatchesDirectConvolutionAtEveryBlockSize) {
     }
 
     Signal first;
-    const std::vector<std::vector<int>> blockLists = {{1}, {7}, {64}, {512}, {4096}, mixedBlocks};
+    // The mixed list holds every size; the longest response, costly at CI's
+    // pace under the sanitizers, runs it beside one plain size.
+    std::vector<std::vector<int>> blockLists = {{1}, {7}, {64}, {512}, {4096}, mixedBlocks};
+    if (length > 1000000)
+        blockLists = {{512}, mixedBlocks};
     for (const auto& blocks : blockLists) {
         SCOPED_TRACE(::testing::Message() << name << ", first block " << blocks.front());
         Convolver engine;
