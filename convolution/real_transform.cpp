@@ -39,11 +39,12 @@ RealTransform plan(int size) {
 
 const RealTransform& realTransform(int size) {
     const std::scoped_lock lock(plannerLock);
-    // Node-based: references stay valid while other sizes are added.
-    static std::map<int, RealTransform> transforms;
-    auto found = transforms.find(size);
-    if (found == transforms.end())
-        found = transforms.emplace(size, plan(size)).first;
+    // Node-based: references stay valid while other sizes are added. Never
+    // destroyed: an engine may run its plans while the process's statics go.
+    static auto* const transforms = new std::map<int, RealTransform>;
+    auto found = transforms->find(size);
+    if (found == transforms->end())
+        found = transforms->emplace(size, plan(size)).first;
     return found->second;
 }
 
