@@ -39,28 +39,12 @@ void CorvaneProcessor::prepareToPlay(double sampleRate, int maximumBlockSize) {
     stopRenderThread();
 
     currentSampleRate = sampleRate;
-    currentBlockSize = maximumBlockSize;
     const juce::dsp::ProcessSpec spec{sampleRate, static_cast<juce::uint32>(std::max(maximumBlockSize, 1)),
                                       2};
-    for (int set = 0; set < 2; ++set) {
-        mainEngines[set].prepare(spec);
-        leftSourceEngines[set].prepare(spec);
-        rightSourceEngines[set].prepare(spec);
-    }
-
-    centreFeed.setSize(2, maximumBlockSize);
-    leftFeed.setSize(2, maximumBlockSize);
-    rightFeed.setSize(2, maximumBlockSize);
-    monoBlend.assign(static_cast<std::size_t>(std::max(maximumBlockSize, 0)), 0.0f);
-
-    for (int set = 0; set < 2; ++set) {
-        setHasTwoSources[set] = false;
-        setGain[set] = 1.0f;
-    }
-    monoDetected = false;
-    monoSamples = 0;
-    monoBlendValue = 0.0f;
-    monoBlendStep = static_cast<float>(1.0 / std::max(0.05 * sampleRate, 1.0));
+    monoDetection.prepare(sampleRate, maximumBlockSize);
+    preDelay.prepare(spec);
+    engineSets.prepare(maximumBlockSize);
+    setSwitch.prepare(sampleRate, maximumBlockSize);
 
     deviceStage.prepare(sampleRate);
     lastDeviceIndex = -1;
@@ -69,38 +53,23 @@ void CorvaneProcessor::prepareToPlay(double sampleRate, int maximumBlockSize) {
     dryWetMixer.prepare(spec);
     dryWetMixer.setMixingRule(juce::dsp::DryWetMixingRule::linear);
 
-    preDelayLine.prepare(spec);
-    preDelayLine.setMaximumDelayInSamples(static_cast<int>(0.3 * sampleRate) + 8);
-    preDelayLine.reset();
-
     wetBuffer.setSize(2, maximumBlockSize);
-    nextWetBuffer.setSize(2, maximumBlockSize);
+    loadedSetWetBuffer.setSize(2, maximumBlockSize);
 
-    for (auto* smoother : {&outputGainSmoother, &mixSmoother, &preDelaySmoother})
+    for (auto* smoother : {&outputGainSmoother, &mixSmoother})
         smoother->reset(sampleRate, 0.05);
-
-    crossfadeStep = static_cast<float>(1.0 / std::max(0.12 * sampleRate, 1.0));
 
     renderCache.clear();
     cacheClock = 0;
     hasLoadedIr = false;
-    crossfadeCorrelation = 0.0f;
-    currentSet = 0;
-    nextSet = 1;
-    crossfading = false;
-    crossfadePosition = 1.0f;
-    newIrReady = false;
-    waitingForNewIr = false;
-    crossfadeActive = false;
-    waitBlocks = 0;
+    setSwitch.reset(0);
     spaceSelection.reset();
 
-    maxWaitBlocks =
-        std::max(4, static_cast<int>(std::ceil(2.0 * sampleRate / std::max(maximumBlockSize, 1))));
-
+    // No audio runs yet: the current set takes its response up here, before
+    // the first block.
     const auto request = makeRenderRequest();
     installResponse(*renderResponse(request, [] { return false; }), nullptr);
-    waitForLoad();
+    engineSets.takeUp(setSwitch.currentSet());
     lastRenderedRequest = request;
     lastRequestedRequest = request;
 
@@ -109,14 +78,10 @@ void CorvaneProcessor::prepareToPlay(double sampleRate, int maximumBlockSize) {
 
 void CorvaneProcessor::releaseResources() {
     stopRenderThread();
-    for (int set = 0; set < 2; ++set) {
-        mainEngines[set].reset();
-        leftSourceEngines[set].reset();
-        rightSourceEngines[set].reset();
-    }
+    engineSets.reset();
     dryWetMixer.reset();
     wetStages.resetFilters();
-    preDelayLine.reset();
+    preDelay.reset();
 }
 
 double CorvaneProcessor::getTailLengthSeconds() const {

@@ -11,8 +11,11 @@
 #include "catalogue/device_stage.h"
 #include "parameters/layout.h"
 #include "parameters/space_selection.h"
+#include "plugin/engine_sets.h"
+#include "plugin/input_stages.h"
 #include "plugin/render_cache.h"
 #include "plugin/render_request.h"
+#include "plugin/set_switch.h"
 #include "plugin/wet_stages.h"
 #include "renderer/records.h"
 
@@ -76,14 +79,19 @@ private:
     /// set (asking toldToExit while it waits for that set to be free), or,
     /// with no toldToExit, into the current set while no audio runs.
     bool installResponse(const RenderCacheEntry& entry, const ExitCheck* toldToExit);
-    void waitForLoad();
     void preRenderNeighbours(const ExitCheck& toldToExit);
-    bool enginesOfSetReport(int set, int length) const;
 
-    // Signal chain.
+    // Signal chain, in host blocks of at most the prepared size.
     void processPiece(juce::AudioBuffer<float>& buffer);
-    void convolveWithSet(int set, juce::AudioBuffer<float>& block, int numSamples);
-    void switchEngineSets(int numSamples);
+    /// Asks the render thread for the response the parameters ask for, if it changed.
+    void requestResponse(const RenderRequest& request);
+    /// The wet pair from the input: as it is, or folded to mono.
+    void takeWetInput(const juce::AudioBuffer<float>& buffer, int numInputs, int stereoMode, int numSamples);
+    void voiceDevice(const RenderRequest& request, int space, int numSamples);
+    void convolve(int numSamples);
+    void runWetStages(const juce::AudioBuffer<float>& buffer, const RenderRequest& request, int space,
+                      int numInputs, int numSamples);
+    void applyOutputGain(juce::AudioBuffer<float>& buffer, int numSamples);
 
     std::shared_ptr<std::atomic<int>> spaceIndexCell = std::make_shared<std::atomic<int>>(0);
     std::shared_ptr<std::atomic<float>> roomSizeCell = std::make_shared<std::atomic<float>>(1.0f);
@@ -91,44 +99,19 @@ private:
     std::shared_ptr<std::atomic<float>> tempoCell = std::make_shared<std::atomic<float>>(120.0f);
     juce::AudioProcessorValueTreeState parameters;
 
-    static constexpr int engineHeadSize = 1024;
-    using Convolution = juce::dsp::Convolution;
-    Convolution mainEngines[2]{Convolution{Convolution::NonUniform{engineHeadSize}},
-                               Convolution{Convolution::NonUniform{engineHeadSize}}};
-    Convolution leftSourceEngines[2]{Convolution{Convolution::NonUniform{engineHeadSize}},
-                                     Convolution{Convolution::NonUniform{engineHeadSize}}};
-    Convolution rightSourceEngines[2]{Convolution{Convolution::NonUniform{engineHeadSize}},
-                                      Convolution{Convolution::NonUniform{engineHeadSize}}};
-    std::atomic<bool> setHasTwoSources[2]{false, false};
-    std::atomic<float> setGain[2]{1.0f, 1.0f};
-    juce::AudioBuffer<float> centreFeed, leftFeed, rightFeed;
+    MonoDetection monoDetection;
+    PreDelay preDelay;
+    EngineSets engineSets;
+    SetSwitch setSwitch;
+    juce::AudioBuffer<float> wetBuffer, loadedSetWetBuffer;
 
-    std::vector<float> monoBlend;
-    bool monoDetected = false;
-    int monoSamples = 0;
-    float monoBlendValue = 0.0f;
-    float monoBlendStep = 0.0f;
-
-    std::atomic<int> currentSet{0};
-    std::atomic<int> nextSet{1};
-    float crossfadePosition = 1.0f;
-    float crossfadeStep = 0.0f;
-    bool crossfading = false;
-    // Read by the render thread too: while it is set, the audio thread is
-    // feeding the next set's engines so that they take up their response.
-    std::atomic<bool> waitingForNewIr{false};
-    int waitBlocks = 0;
     SpaceSelection spaceSelection;
-    int maxWaitBlocks = 200;
 
     DeviceStage deviceStage;
     int lastDeviceIndex = -1;
     juce::dsp::DryWetMixer<float> dryWetMixer{512};
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> preDelayLine{96000};
-    juce::AudioBuffer<float> wetBuffer, nextWetBuffer;
     juce::SmoothedValue<float> outputGainSmoother{1.0f};
     juce::SmoothedValue<float> mixSmoother{1.0f};
-    juce::SmoothedValue<float> preDelaySmoother{0.0f};
     WetStages wetStages;
 
     std::vector<RenderCacheEntry> renderCache;
@@ -136,15 +119,11 @@ private:
     juce::WaitableEvent renderEvent;
     RenderRequest lastRenderedRequest, lastRequestedRequest, loadedRequest;
     bool hasLoadedIr = false;
+    /// Generations of the responses loaded, counted by the thread that loads.
+    std::uint64_t loadCount = 0;
     std::atomic<bool> renderRequested{false};
-    std::atomic<bool> newIrReady{false};
-    std::atomic<int> expectedIrLength{0};
-    std::atomic<float> irCorrelation{0.0f};
-    float crossfadeCorrelation = 0.0f;
-    std::atomic<bool> crossfadeActive{false};
 
     double currentSampleRate = 48000.0;
-    int currentBlockSize = 512;
     std::atomic<double> tailLengthSeconds{3.0};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CorvaneProcessor)

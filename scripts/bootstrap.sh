@@ -13,7 +13,7 @@ JUCE_DIR="$CACHE_ROOT/juce-$JUCE_VERSION"
 PACKAGES=(
     cmake pkg-config dpkg-dev xz-utils ccache
     clang-16 libclang-rt-16-dev
-    libgtest-dev libgmock-dev libbenchmark-dev
+    libgtest-dev libgmock-dev libbenchmark-dev libzita-convolver-dev
     libfftw3-dev
     libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev

@@ -39,10 +39,8 @@ target_link_libraries(corvane_host_tests PRIVATE
 # bundle is the only user of single-precision FFTW here, so unloading the
 # bundle would unload the library and orphan the planner; the test host keeps
 # the library loaded, as a host process with other FFTW users does.
-if(CORVANE_JUCE_FFTW)
-    target_link_libraries(corvane_host_tests PRIVATE
-        -Wl,--push-state,--no-as-needed fftw3f -Wl,--pop-state)
-endif()
+target_link_libraries(corvane_host_tests PRIVATE
+    -Wl,--push-state,--no-as-needed fftw3f -Wl,--pop-state)
 corvane_strict_sources(${HOST_TEST_SOURCES})
 target_include_directories(corvane_host_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 add_dependencies(corvane_host_tests Corvane_VST3)

@@ -1,6 +1,11 @@
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
+#include <ctime>
+#include <fstream>
 #include <memory>
 #include <thread>
 
@@ -64,41 +69,90 @@ void BM_Processor(benchmark::State& state) {
         benchmark::Counter(seconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-/// The same audio through one bare engine holding the same two-channel response.
-void BM_BareConvolution(benchmark::State& state) {
-    const int space = static_cast<int>(state.range(0));
-    const auto response =
-        renderSpace(space, 11.0 / 32.0, 1.0, 1.0, 0.0, 1, rate, kRenderSeed, RenderTuning{});
-    const int length = static_cast<int>(response.channels[0].size());
-    juce::AudioBuffer<float> ir(2, length);
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < length; ++i)
-            ir.setSample(c, i,
-                         static_cast<float>(
-                             response.channels[static_cast<std::size_t>(c)][static_cast<std::size_t>(i)]));
+/// The process's resident set in bytes.
+double residentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
+}
 
-    juce::dsp::Convolution engine{juce::dsp::Convolution::NonUniform{1024}};
-    engine.prepare({rate, static_cast<juce::uint32>(blockSize), 2});
-    engine.loadImpulseResponse(std::move(ir), rate, juce::dsp::Convolution::Stereo::yes,
-                               juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::no);
-    juce::AudioBuffer<float> block(2, blockSize);
-    while (engine.getCurrentIRSize() != length) {
-        block.clear();
-        juce::dsp::AudioBlock<float> view(block);
-        engine.process(juce::dsp::ProcessContextReplacing<float>(view));
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+/// CPU time of the calling thread, in seconds.
+double threadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
+constexpr int cathedral = 42;
+constexpr int stageMode = 2;
+
+/// "Cathedral" in the default stage mode as a host runs it: CPU per second of
+/// audio at 512-sample blocks, and the resident set the instance adds by
+/// loading its response (the render thread is stopped at once, before any
+/// pre-render adds to its cache).
+void BM_CathedralStage(benchmark::State& state) {
+    const double before = residentBytes();
+    auto processor = std::make_unique<CorvaneProcessor>();
+    ProcessorProbe probe{*processor};
+    set(*processor, ids::scene, static_cast<float>(cathedral));
+    set(*processor, ids::stereoinput, static_cast<float>(stageMode));
+    processor->prepareToPlay(rate, blockSize);
+    probe.stopRenderThread();
     const auto input = noise(blockSize * 8);
+    juce::AudioBuffer<float> block(2, blockSize);
+    juce::MidiBuffer midi;
+    // The engines take their response up in their first blocks.
+    for (int b = 0; b < 100; ++b) {
+        nextBlock(block, input, b);
+        processor->processBlock(block, midi);
+    }
+    const double grown = residentBytes() - before;
+    const auto cached = static_cast<double>(cacheBytes(probe.cache()));
+
     const int blocks = static_cast<int>(seconds * rate) / blockSize;
     for (auto _ : state)
         for (int b = 0; b < blocks; ++b) {
             nextBlock(block, input, b);
-            juce::dsp::AudioBlock<float> view(block);
-            engine.process(juce::dsp::ProcessContextReplacing<float>(view));
+            processor->processBlock(block, midi);
             benchmark::DoNotOptimize(block.getReadPointer(0));
         }
-    state.counters["audio_seconds"] = seconds;
+    state.counters["cpu_per_audio_second"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * seconds,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["resident_growth_MB"] = grown / 1e6;
+    state.counters["cache_MB"] = cached / 1e6;
+}
+
+/// The longest CPU time of a single 64-sample block over twenty seconds of
+/// the cathedral in stage mode, as a fraction of the block's duration.
+void BM_CathedralStageWorstBlock(benchmark::State& state) {
+    constexpr int smallBlock = 64;
+    constexpr int audioSeconds = 20;
+    CorvaneProcessor processor;
+    ProcessorProbe probe{processor};
+    set(processor, ids::scene, static_cast<float>(cathedral));
+    set(processor, ids::stereoinput, static_cast<float>(stageMode));
+    processor.prepareToPlay(rate, smallBlock);
+    probe.stopRenderThread();
+    const auto input = noise(smallBlock * 64);
+    juce::AudioBuffer<float> block(2, smallBlock);
+    juce::MidiBuffer midi;
+    const int blocks = static_cast<int>(audioSeconds * rate) / smallBlock;
+    double worst = 0.0, total = 0.0;
+    for (auto _ : state)
+        for (int b = 0; b < blocks; ++b) {
+            nextBlock(block, input, b);
+            const double start = threadSeconds();
+            processor.processBlock(block, midi);
+            const double spent = threadSeconds() - start;
+            worst = std::max(worst, spent);
+            total += spent;
+        }
+    const double blockSeconds = smallBlock / rate;
+    state.counters["worst_block_us"] = worst * 1e6;
+    state.counters["worst_of_block_duration"] = worst / blockSeconds;
+    state.counters["cpu_per_audio_second"] = total / (static_cast<double>(state.iterations()) * audioSeconds);
 }
 
 /// Wall time from a change of "Space" to the first block that plays the new
@@ -138,7 +192,8 @@ BENCHMARK(BM_Processor)
     ->Args({42, 2})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);
-BENCHMARK(BM_BareConvolution)->ArgName("space")->Arg(0)->Arg(42)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_CathedralStage)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_CathedralStageWorstBlock)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SpaceChangeToFirstBlock)
     ->ArgName("cached")
     ->Arg(1)

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "catalogue/pipeline.h"
+#include "convolution/convolver.h"
 #include "plugin/wet_stages.h"
 
 // The cost of one second of stereo audio at 48 kHz in 512-sample blocks:
@@ -86,25 +87,17 @@ BENCHMARK(wetStageAlone)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond);
 void bedroomConvolution(benchmark::State& state) {
     const auto response = renderSpace(0, 0.35, 1, 1, 0, 1, kRate, kRenderSeed, RenderTuning{});
     const int length = static_cast<int>(response.channels[0].size());
-    juce::AudioBuffer<float> impulse(2, length);
-    for (int channel = 0; channel < 2; ++channel)
-        for (int i = 0; i < length; ++i)
-            impulse.setSample(
-                channel, i,
-                static_cast<float>(response.channels[static_cast<size_t>(channel)][static_cast<size_t>(i)]));
-
-    juce::dsp::Convolution convolution{juce::dsp::Convolution::NonUniform{1024}};
-    convolution.prepare({kRate, static_cast<juce::uint32>(kBlock), 2});
-    convolution.loadImpulseResponse(std::move(impulse), kRate, juce::dsp::Convolution::Stereo::yes,
-                                    juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::no);
-    // The engine takes a loaded response up only inside its process call.
-    juce::AudioBuffer<float> silence(2, kBlock);
-    while (convolution.getCurrentIRSize() != length) {
-        silence.clear();
-        juce::dsp::AudioBlock<float> block(silence);
-        convolution.process(juce::dsp::ProcessContextReplacing<float>(block));
-        juce::Thread::sleep(1);
-    }
+    std::vector<std::vector<float>> channels(2, std::vector<float>(static_cast<std::size_t>(length)));
+    for (std::size_t channel = 0; channel < 2; ++channel)
+        std::transform(response.channels[channel].begin(), response.channels[channel].end(),
+                       channels[channel].begin(), [](double sample) { return static_cast<float>(sample); });
+    ResponseSource loaded;
+    loaded.layout = {
+        .inputs = 2, .outputs = 2, .paths = {{.input = 0, .output = 0}, {.input = 1, .output = 1}}};
+    loaded.channels = {channels[0].data(), channels[1].data()};
+    loaded.length = length;
+    Convolver convolution;
+    convolution.install(loadResponse(loaded));
     state.counters["response_samples"] = length;
 
     const auto source = noiseSecond();
@@ -112,7 +105,9 @@ void bedroomConvolution(benchmark::State& state) {
     for (auto _ : state) {
         wet.makeCopyOf(source, true);
         inBlocks(wet, [&](juce::dsp::AudioBlock<float>& block) {
-            convolution.process(juce::dsp::ProcessContextReplacing<float>(block));
+            float* const pair[] = {block.getChannelPointer(0), block.getChannelPointer(1)};
+            const float* const in[] = {pair[0], pair[1]};
+            convolution.process(in, pair, static_cast<int>(block.getNumSamples()));
         });
         benchmark::DoNotOptimize(wet.getReadPointer(0));
         benchmark::ClobberMemory();

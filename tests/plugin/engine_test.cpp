@@ -19,6 +19,24 @@ constexpr double rate = 48000.0;
 constexpr int blockSize = 512;
 constexpr std::chrono::microseconds blockDuration{static_cast<long>(blockSize * 1e6 / rate)};
 
+/// The left output of a click on both inputs, over the given length.
+std::vector<float> clickThrough(CorvaneProcessor& processor, int length) {
+    juce::MidiBuffer midi;
+    std::vector<float> out;
+    juce::AudioBuffer<float> buffer(2, blockSize);
+    for (int done = 0; done < length; done += blockSize) {
+        buffer.clear();
+        if (done == 0) {
+            buffer.setSample(0, 0, 1.0f);
+            buffer.setSample(1, 0, 1.0f);
+        }
+        processor.processBlock(buffer, midi);
+        out.insert(out.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + blockSize);
+    }
+    out.resize(static_cast<std::size_t>(length));
+    return out;
+}
+
 struct EngineTest : ::testing::Test {
     CorvaneProcessor processor;
     ProcessorProbe probe{processor};
@@ -44,26 +62,21 @@ struct EngineTest : ::testing::Test {
                 silence.clear();
                 processor.processBlock(silence, midi);
                 return !probe.renderRequested() && !probe.newIrReady() && !probe.switching() &&
-                       probe.currentSet() != set && probe.currentIrLength() == probe.expectedIrLength();
+                       probe.currentSet() != set && probe.currentSetHoldsInstalled();
             },
             limit, blockDuration);
     }
 
-    /// The left output of a click on both inputs, over the given length.
-    std::vector<float> clickResponse(int length) {
-        std::vector<float> out;
-        juce::AudioBuffer<float> buffer(2, blockSize);
-        for (int done = 0; done < length; done += blockSize) {
-            buffer.clear();
-            if (done == 0) {
-                buffer.setSample(0, 0, 1.0f);
-                buffer.setSample(1, 0, 1.0f);
-            }
-            processor.processBlock(buffer, midi);
-            out.insert(out.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + blockSize);
-        }
-        out.resize(static_cast<std::size_t>(length));
-        return out;
+    std::vector<float> clickResponse(int length) { return clickThrough(processor, length); }
+
+    /// The click through a processor prepared afresh with the current settings.
+    std::vector<float> freshClickResponse(int length) {
+        CorvaneProcessor reference;
+        juce::MemoryBlock state;
+        processor.getStateInformation(state);
+        reference.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+        reference.prepareToPlay(rate, blockSize);
+        return clickThrough(reference, length);
     }
 };
 
@@ -114,6 +127,35 @@ TEST_F(EngineTest, ChangedSpaceIsHeardAfterTheSwitch) {
     for (std::size_t i = 0; i < echo.size(); ++i)
         difference += std::abs(static_cast<double>(echo[i] - bedroom[i]));
     EXPECT_GT(difference, 1e-3);
+}
+
+// Distances 11/32 to 13/32 in the bedroom give responses of one length: each
+// switch waits for the generation just installed, not a length, and the set
+// faded into starts from silence, so the click after it is the fresh one.
+TEST_F(EngineTest, EqualLengthResponsesInARowAreEachHeard) {
+    set(ids::stereoinput, 0.0f);
+    prepare();
+    const int length = probe.currentIrLength();
+    for (const float distance : {12.0f / 32.0f, 13.0f / 32.0f}) {
+        SCOPED_TRACE(distance);
+        const int startSet = probe.currentSet();
+        const auto generation = probe.installedGeneration();
+        clickResponse(blockSize * 8);  // leaves a tail in the set that is heard now
+        set(ids::distance, distance);
+        ASSERT_TRUE(switchedFrom(startSet));
+        EXPECT_EQ(probe.installedGeneration(), generation + 1);
+        EXPECT_EQ(probe.currentIrLength(), length);
+        EXPECT_EQ(probe.loadedRequest().distance, distance);
+
+        const auto heard = clickResponse(length);
+        const auto expected = freshClickResponse(length);
+        float peak = 0.0f, difference = 0.0f;
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            peak = std::max(peak, std::abs(expected[i]));
+            difference = std::max(difference, std::abs(heard[i] - expected[i]));
+        }
+        EXPECT_LT(difference, 1e-4f * peak);
+    }
 }
 
 TEST_F(EngineTest, StepToAPreRenderedNeighbourIsACacheHit) {

@@ -24,20 +24,24 @@ struct ProcessorProbe {
     }
     void preRenderNeighbours() { processor.preRenderNeighbours(never); }
     bool renderRequested() const { return processor.renderRequested.load(); }
-    bool newIrReady() const { return processor.newIrReady.load(); }
-    bool crossfading() const { return processor.crossfading; }
-    bool switching() const { return processor.crossfading || processor.waitingForNewIr; }
-    int currentSet() const { return processor.currentSet.load(); }
+    bool newIrReady() const { return handOver().responseReady.load(); }
+    bool crossfading() const { return handOver().crossfading.load(); }
+    bool switching() const { return handOver().crossfading.load() || handOver().waiting.load(); }
+    int currentSet() const { return handOver().currentSet.load(); }
     const RenderRequest& loadedRequest() const { return processor.loadedRequest; }
     const RenderRequest& lastRenderedRequest() const { return processor.lastRenderedRequest; }
     const std::vector<RenderCacheEntry>& cache() const { return processor.renderCache; }
-    int expectedIrLength() const { return processor.expectedIrLength.load(); }
-    int currentIrLength() const {
-        return processor.mainEngines[processor.currentSet.load()].getCurrentIRSize();
+    /// The length of the response loaded last.
+    int expectedIrLength() const { return processor.engineSets.loadedLength(handOver().loadedSet.load()); }
+    /// The length of the response the heard set holds.
+    int currentIrLength() const { return processor.engineSets.heldLength(currentSet()); }
+    /// Whether the heard set holds the response loaded last.
+    bool currentSetHoldsInstalled() const {
+        return processor.engineSets.heldGeneration(currentSet()) == handOver().installedGeneration.load();
     }
-    bool currentSetHasTwoSources() const {
-        return processor.setHasTwoSources[processor.currentSet.load()].load();
-    }
+    std::uint64_t installedGeneration() const { return handOver().installedGeneration.load(); }
+    bool currentSetHasTwoSources() const { return processor.engineSets.holdsTwoSources(currentSet()); }
+    const HandOver& handOver() const { return processor.setSwitch.handOver; }
 };
 
 /// Polls a condition until it holds or the time runs out. A condition that

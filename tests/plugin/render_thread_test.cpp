@@ -131,7 +131,7 @@ TEST(RenderThread, BurstOfChangesEndsWithTheLastOneLoadedHeardAndNothingElse) {
         processor.processBlock(silence, midi);
         std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long>(blockSize * 1e6 / rate)));
         const bool steady = !probe.renderRequested() && !probe.newIrReady() && !probe.switching() &&
-                            probe.currentIrLength() == probe.expectedIrLength();
+                            probe.currentSetHoldsInstalled();
         heard = steady && relativeDifference(leftClick(processor, 8), expected) < 1e-3f;
     }
     ASSERT_TRUE(heard);

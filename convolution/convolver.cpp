@@ -1,0 +1,219 @@
+#include "convolution/convolver.h"
+
+#include <algorithm>
+
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
+namespace corvane {
+
+namespace {
+
+#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__)
+// The products are most of the work: built for the wider vector units too,
+// picked when the library loads.
+#define CORVANE_VECTOR_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
+#else
+#define CORVANE_VECTOR_CLONES
+#endif
+
+/// sum += x * h over split spectra.
+CORVANE_VECTOR_CLONES
+void multiplyAdd(const float* __restrict xr, const float* __restrict xi, const float* __restrict hr,
+                 const float* __restrict hi, float* __restrict sumRe, float* __restrict sumIm, int bins) {
+    for (int k = 0; k < bins; ++k) {
+        sumRe[k] += xr[k] * hr[k] - xi[k] * hi[k];
+        sumIm[k] += xr[k] * hi[k] + xi[k] * hr[k];
+    }
+}
+
+/// out[j] += sum of taps[k] * x[j - k], for j < count.
+CORVANE_VECTOR_CLONES
+void convolveDirect(const float* __restrict taps, int tapCount, const float* x, float* __restrict out,
+                    int count) {
+    for (int k = 0; k < tapCount; ++k) {
+        const float tap = taps[k];
+        const float* from = x - k;
+        for (int j = 0; j < count; ++j)
+            out[j] += tap * from[j];
+    }
+}
+
+/// Denormals flushed to zero for the scope: decaying tails would otherwise
+/// slow the products down.
+class FlushDenormals {
+public:
+#if defined(__SSE__)
+    FlushDenormals() noexcept : saved(_mm_getcsr()) {
+        _mm_setcsr(saved | flushBits);
+    }
+    ~FlushDenormals() {
+        _mm_setcsr(saved);
+    }
+
+private:
+    static constexpr unsigned flushBits = 0x8040;  // flush to zero, denormals are zero
+    unsigned saved;
+#endif
+};
+
+}  // namespace
+
+Convolver::~Convolver() {
+    delete held;
+}
+
+void Convolver::install(std::unique_ptr<LoadedResponse> response) {
+    exchange.offer(std::move(response));
+}
+
+void Convolver::collectRetired() {
+    exchange.collect();
+}
+
+void Convolver::takeUp() noexcept {
+    if (auto* taken = exchange.swap(held)) {
+        held = taken;
+        length.store(taken->length, std::memory_order_release);
+        generation.store(taken->generation, std::memory_order_release);
+    }
+}
+
+const ConvolutionLayout* Convolver::heldLayout() const noexcept {
+    return held != nullptr ? &held->layout : nullptr;
+}
+
+void Convolver::reset() noexcept {
+    if (held != nullptr)
+        held->clearHistory();
+}
+
+void Convolver::process(std::span<const float* const> inputs, std::span<float* const> outputs,
+                        int numSamples) noexcept {
+    takeUp();
+    const int heldOutputs = held != nullptr ? held->layout.outputs : 0;
+    for (std::size_t output = static_cast<std::size_t>(heldOutputs); output < outputs.size(); ++output)
+        std::fill_n(outputs[output], numSamples, 0.0f);
+    if (held == nullptr)
+        return;
+
+    const FlushDenormals flush;
+    const auto base = static_cast<std::uint64_t>(held->plan.basePartition);
+    for (int done = 0; done < numSamples;) {
+        const int phase = static_cast<int>(held->time % base);
+        const int count = std::min(numSamples - done, static_cast<int>(base) - phase);
+        runChunk(inputs, outputs, done, count);
+        done += count;
+        if (held->time % base == 0)
+            tick();
+    }
+}
+
+void Convolver::runChunk(std::span<const float* const> inputs, std::span<float* const> outputs, int offset,
+                         int count) noexcept {
+    auto& state = *held;
+    const int base = state.plan.basePartition;
+    const int phase = static_cast<int>(state.time % static_cast<std::uint64_t>(base));
+    const auto countSize = static_cast<std::size_t>(count);
+
+    // The inputs are read before any output is written: they may share buffers.
+    for (int input = 0; input < state.layout.inputs; ++input) {
+        const float* from = inputs[static_cast<std::size_t>(input)] + offset;
+        auto& direct = state.directInput[static_cast<std::size_t>(input)];
+        std::copy_n(from, countSize, direct.data() + base + phase);
+        auto& ring = state.inputRing[static_cast<std::size_t>(input)];
+        for (std::size_t i = 0; i < countSize; ++i)
+            ring[(state.time + i) & state.inputMask] = from[i];
+    }
+
+    // A chunk never crosses a base block, and the ring holds whole base blocks.
+    const std::size_t ringStart = state.time & state.outputMask;
+    for (int output = 0; output < state.layout.outputs; ++output) {
+        float* ring = state.outputRing[static_cast<std::size_t>(output)].data() + ringStart;
+        std::copy_n(ring, countSize, outputs[static_cast<std::size_t>(output)] + offset);
+        std::fill_n(ring, countSize, 0.0f);
+    }
+
+    for (std::size_t path = 0; path < state.layout.paths.size(); ++path) {
+        const auto& route = state.layout.paths[path];
+        const auto& taps = state.directTaps[path];
+        const float* x = state.directInput[static_cast<std::size_t>(route.input)].data() + base + phase;
+        convolveDirect(taps.data(), static_cast<int>(taps.size()), x,
+                       outputs[static_cast<std::size_t>(route.output)] + offset, count);
+    }
+    state.time += countSize;
+}
+
+void Convolver::tick() noexcept {
+    auto& state = *held;
+    const auto base = static_cast<std::size_t>(state.plan.basePartition);
+    for (auto& direct : state.directInput)
+        std::copy_n(direct.data() + base, base, direct.data());
+
+    const std::uint64_t ticks = state.time / base;
+    for (auto& segment : state.segments) {
+        const auto steps = static_cast<std::uint64_t>(segment.steps);
+        // The block whose work this period does ended at the period's start.
+        if (ticks < steps)
+            continue;
+        runSegmentStep(segment, ticks / steps - 1, static_cast<int>(ticks % steps));
+    }
+}
+
+void Convolver::runSegmentStep(SegmentState& segment, std::uint64_t block, int step) noexcept {
+    auto& state = *held;
+    const int size = segment.segment.partitionSize;
+    const auto sizeU = static_cast<std::uint64_t>(size);
+    const auto partitions = static_cast<std::uint64_t>(segment.segment.partitions);
+    float* samples = segment.samples.data();
+
+    if (step == 0)
+        for (auto& sum : segment.sums)
+            sum.floats.clear();
+
+    const auto& schedule = segment.schedule;
+    const auto first = static_cast<std::size_t>(schedule.stepStart[static_cast<std::size_t>(step)]);
+    const auto last = static_cast<std::size_t>(schedule.stepStart[static_cast<std::size_t>(step) + 1]);
+    for (std::size_t i = first; i < last; ++i) {
+        const auto& item = schedule.items[i];
+        const auto index = static_cast<std::size_t>(item.index);
+        switch (item.kind) {
+            case SegmentWork::Multiply: {
+                const auto& route = state.layout.paths[index];
+                // Before the first blocks, older slots still hold the silence they started with.
+                const auto age = static_cast<std::uint64_t>(item.partition);
+                const int slot = static_cast<int>((block + partitions - age) % partitions);
+                auto& input = segment.history[static_cast<std::size_t>(route.input)];
+                auto& response = segment.response[index];
+                auto& sum = segment.sums[static_cast<std::size_t>(route.output)];
+                multiplyAdd(input.re(slot), input.im(slot), response.re(item.partition),
+                            response.im(item.partition), sum.re(0), sum.im(0), segment.bins);
+                break;
+            }
+            case SegmentWork::Forward: {
+                // Overlap-save: the block and the one before it.
+                const auto& ring = state.inputRing[index];
+                const std::uint64_t start = block * sizeU - sizeU;
+                for (std::uint64_t j = 0; j < 2 * sizeU; ++j)
+                    samples[j] = ring[(start + j) & state.inputMask];
+                const int slot = static_cast<int>(block % partitions);
+                auto& history = segment.history[index];
+                segment.transform->forward(samples, history.re(slot), history.im(slot));
+                break;
+            }
+            case SegmentWork::Inverse: {
+                auto& sum = segment.sums[index];
+                segment.transform->inverse(sum.re(0), sum.im(0), samples);
+                auto& ring = state.outputRing[index];
+                const std::uint64_t start =
+                    block * sizeU + static_cast<std::uint64_t>(segment.segment.offset);
+                for (std::uint64_t j = 0; j < sizeU; ++j)
+                    ring[(start + j) & state.outputMask] += samples[sizeU + j];
+                break;
+            }
+        }
+    }
+}
+
+}  // namespace corvane

@@ -1,0 +1,51 @@
+#include "convolution/real_transform.h"
+
+#include <map>
+#include <mutex>
+#include <new>
+
+#include "convolution/aligned_floats.h"
+
+namespace corvane {
+
+namespace {
+
+std::mutex plannerLock;
+
+RealTransform plan(int size) {
+    // New-array execution needs the planned distance between the real and
+    // imaginary parts, which is the one every spectrum here has.
+    const auto binStride = AlignedFloats::roundUp(static_cast<std::size_t>(size / 2 + 1));
+    AlignedFloats samples(static_cast<std::size_t>(size)), spectrum(2 * binStride);
+    float* re = spectrum.data();
+    float* im = re + binStride;
+    const fftwf_iodim dimension{.n = size, .is = 1, .os = 1};
+    // Estimated plans: planning takes milliseconds instead of seconds, the
+    // same size always gets the same plan (and the same results in every
+    // process), and measured plans ran the engine no faster.
+    constexpr unsigned flags = FFTW_ESTIMATE;
+    RealTransform transform;
+    transform.size = size;
+    transform.forwardPlan =
+        fftwf_plan_guru_split_dft_r2c(1, &dimension, 0, nullptr, samples.data(), re, im, flags);
+    transform.inversePlan =
+        fftwf_plan_guru_split_dft_c2r(1, &dimension, 0, nullptr, re, im, samples.data(), flags);
+    if (transform.forwardPlan == nullptr || transform.inversePlan == nullptr)
+        throw std::bad_alloc();
+    return transform;
+}
+
+}  // namespace
+
+const RealTransform& realTransform(int size) {
+    const std::scoped_lock lock(plannerLock);
+    // Node-based: references stay valid while other sizes are added. Never
+    // destroyed: an engine may run its plans while the process's statics go.
+    static auto* const transforms = new std::map<int, RealTransform>;
+    auto found = transforms->find(size);
+    if (found == transforms->end())
+        found = transforms->emplace(size, plan(size)).first;
+    return found->second;
+}
+
+}  // namespace corvane

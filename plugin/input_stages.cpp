@@ -1,0 +1,104 @@
+#include "plugin/input_stages.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "parameters/layout.h"
+
+namespace corvane {
+
+namespace {
+
+constexpr float maxPreDelayMs = 250.0f;
+constexpr double blendSeconds = 0.05;
+constexpr double smoothingSeconds = 0.05;
+
+}  // namespace
+
+void MonoDetection::prepare(double sampleRate, int maximumBlockSize) {
+    blendValues.assign(static_cast<std::size_t>(std::max(maximumBlockSize, 0)), 0.0f);
+    samplesToDetect = static_cast<int>(sampleRate * blendSeconds);
+    blendStep = static_cast<float>(1.0 / std::max(blendSeconds * sampleRate, 1.0));
+    reset();
+}
+
+void MonoDetection::reset() noexcept {
+    detected = false;
+    monoSamples = 0;
+    blendValue = 0.0f;
+}
+
+void MonoDetection::process(const juce::AudioBuffer<float>& input, int numSamples, bool watching) noexcept {
+    if (watching) {
+        double mid = 0.0, side = 0.0;
+        const float* left = input.getReadPointer(0);
+        const float* right = input.getReadPointer(1);
+        for (int i = 0; i < numSamples; ++i) {
+            const double l = static_cast<double>(left[i]);
+            const double r = static_cast<double>(right[i]);
+            const double sum = l + r;
+            const double difference = l - r;
+            mid += sum * sum;
+            side += difference * difference;
+        }
+        if (mid > numSamples * 4e-9) {
+            if (side < mid * 1e-6) {
+                monoSamples += numSamples;
+                if (monoSamples >= samplesToDetect)
+                    detected = true;
+            } else if (side > mid * 1e-5) {
+                monoSamples = 0;
+                detected = false;
+            }
+        }
+    }
+
+    const float target = detected ? 1.0f : 0.0f;
+    for (int i = 0; i < numSamples; ++i) {
+        if (blendValue < target)
+            blendValue = std::min(target, blendValue + blendStep);
+        else if (blendValue > target)
+            blendValue = std::max(target, blendValue - blendStep);
+        blendValues[static_cast<std::size_t>(i)] = blendValue;
+    }
+}
+
+float preDelayMilliseconds(int syncEntry, float freeMs, float tempo) {
+    if (syncEntry < 1)
+        return freeMs;
+    if (syncEntry >= static_cast<int>(NoteValueTable.size()))
+        return 0.0f;
+    const double beatsPerMinute = tempo > 0.0f ? static_cast<double>(tempo) : 120.0;
+    const double ms = NoteValueTable[static_cast<std::size_t>(syncEntry)].beats * 60000.0 / beatsPerMinute;
+    return static_cast<float>(std::min(ms, static_cast<double>(maxPreDelayMs)));
+}
+
+void PreDelay::prepare(const juce::dsp::ProcessSpec& spec) {
+    line.prepare(spec);
+    line.setMaximumDelayInSamples(static_cast<int>(0.3 * spec.sampleRate) + 8);
+    line.reset();
+    smoother.reset(spec.sampleRate, smoothingSeconds);
+}
+
+void PreDelay::reset() noexcept {
+    line.reset();
+}
+
+void PreDelay::process(juce::AudioBuffer<float>& wet, int numSamples, float delaySamples) noexcept {
+    smoother.setTargetValue(delaySamples);
+    if (smoother.getTargetValue() <= 0.5f && !smoother.isSmoothing()) {
+        smoother.skip(numSamples);
+        return;
+    }
+    float* left = wet.getWritePointer(0);
+    float* right = wet.getWritePointer(1);
+    for (int i = 0; i < numSamples; ++i) {
+        line.setDelay(smoother.getNextValue());
+        line.pushSample(0, left[i]);
+        left[i] = line.popSample(0);
+        line.pushSample(1, right[i]);
+        right[i] = line.popSample(1);
+    }
+}
+
+}  // namespace corvane
