@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <thread>
+#include <vector>
 
 #include "catalogue/pipeline.h"
 #include "parameters/ids.h"
@@ -134,6 +137,42 @@ TEST_F(EngineTest, StepToAPreRenderedNeighbourIsACacheHit) {
     EXPECT_TRUE(probe.newIrReady());
 }
 
+// At high rates a long space's six-channel responses are large: twelve
+// neighbours and the loaded response do not fit in the cache. The idle passes
+// keep the loaded response and stop once the cache is full of neighbours,
+// instead of evicting and rendering them again without end.
+TEST_F(EngineTest, AtHighRatesTheIdlePassesEndAndKeepTheLoadedResponse) {
+    set(ids::scene, 42.0f);  // the cathedral, heard from a stage of two sources
+    for (const double highRate : {88200.0, 192000.0}) {
+        prepare(highRate, blockSize);
+        probe.stopRenderThread();
+        const auto loaded = probe.loadedRequest();
+        ASSERT_EQ(probe.cache().size(), 1u);
+        const auto entryBytes = static_cast<std::size_t>(probe.cache().front().response.getNumChannels()) *
+                                static_cast<std::size_t>(probe.cache().front().response.getNumSamples()) * 4u;
+        ASSERT_EQ(probe.cache().front().response.getNumChannels(), 6);
+        ASSERT_GT(13u * entryBytes, maxCacheBytes) << highRate;
+
+        probe.preRenderNeighbours();
+        std::vector<const float*> rendered;
+        for (const auto& entry : probe.cache())
+            rendered.push_back(entry.response.getReadPointer(0));
+        EXPECT_GE(rendered.size(), 3u) << highRate;
+        EXPECT_LE(cacheBytes(probe.cache()), maxCacheBytes) << highRate;
+
+        for (int pass = 0; pass < 2; ++pass) {
+            probe.preRenderNeighbours();
+            std::vector<const float*> after;
+            for (const auto& entry : probe.cache())
+                after.push_back(entry.response.getReadPointer(0));
+            EXPECT_EQ(after, rendered) << highRate << ": rendered again in pass " << pass + 2;
+        }
+        EXPECT_TRUE(std::any_of(probe.cache().begin(), probe.cache().end(), [&](const auto& entry) {
+            return entry.request == loaded;
+        })) << highRate;
+    }
+}
+
 TEST_F(EngineTest, OfTwoQuickChangesOnlyTheSecondIsLoaded) {
     set(ids::stereoinput, 0.0f);
     prepare();
@@ -212,6 +251,82 @@ TEST_F(EngineTest, ANewResponseWaitsUntilTheSwitchBeforeItHasRunItsCourse) {
     EXPECT_EQ(probe.currentIrLength(), firstLength);
     EXPECT_TRUE(probe.newIrReady());
     EXPECT_EQ(probe.expectedIrLength(), secondLength);
+}
+
+// Hosts stop processing on silence, and offline renders end, where the tail
+// ends: it covers the response held back by the pre-delay, and a frozen loop
+// never ends.
+TEST_F(EngineTest, TheTailCoversThePreDelayAndIsEndlessWhileFrozen) {
+    set(ids::stereoinput, 0.0f);
+    prepare();
+    const double response = probe.expectedIrLength() / rate;
+    EXPECT_DOUBLE_EQ(processor.getTailLengthSeconds(), response);
+
+    juce::AudioBuffer<float> block(2, blockSize);
+    const auto tailAfterABlock = [&] {
+        block.clear();
+        processor.processBlock(block, midi);
+        return processor.getTailLengthSeconds();
+    };
+    set(ids::predelay, 200.0f);
+    EXPECT_NEAR(tailAfterABlock(), response + 0.2, 1e-6);
+    set(ids::predelaysync, 6.0f);  // a sixteenth note: 125 ms at 120 beats per minute
+    EXPECT_NEAR(tailAfterABlock(), response + 0.125, 1e-6);
+    set(ids::predelaysync, 16.0f);  // a whole note is two seconds, held to 250 ms
+    EXPECT_NEAR(tailAfterABlock(), response + 0.25, 1e-6);
+
+    set(ids::freeze, 1.0f);
+    EXPECT_EQ(tailAfterABlock(), std::numeric_limits<double>::infinity());
+    EXPECT_EQ(processor.getTailLengthSeconds(), std::numeric_limits<double>::infinity());
+    set(ids::freeze, 0.0f);
+    EXPECT_NEAR(tailAfterABlock(), response + 0.25, 1e-6);
+}
+
+// A render that runs out of memory is given up on the render thread: the
+// response loaded before plays on, and the next change is rendered as usual.
+TEST_F(EngineTest, ARenderOutOfMemoryKeepsTheCurrentResponsePlaying) {
+    if (!testing::LargeAllocationFailure::available())
+        GTEST_SKIP() << "the allocation functions belong to the sanitizer's runtime";
+    set(ids::stereoinput, 0.0f);
+    prepare();
+    const auto bedroom = clickResponse(blockSize * 8);
+    const int firstSet = probe.currentSet();
+    {
+        const testing::LargeAllocationFailure outOfMemory(1 << 20);
+        set(ids::scene, 42.0f);  // the cathedral: its bands take many megabytes
+        juce::AudioBuffer<float> silence(2, blockSize);
+        const auto play = [&] {
+            silence.clear();
+            processor.processBlock(silence, midi);
+        };
+        ASSERT_TRUE(eventually(
+            [&] {
+                play();
+                return !probe.renderRequested();
+            },
+            20s, blockDuration));
+        // The render fails at its first large block, within milliseconds.
+        const auto end = std::chrono::steady_clock::now() + 1s;
+        while (std::chrono::steady_clock::now() < end) {
+            play();
+            std::this_thread::sleep_for(blockDuration);
+        }
+    }
+    EXPECT_TRUE(probe.renderThreadRunning());
+    EXPECT_FALSE(probe.newIrReady());
+    EXPECT_FALSE(probe.switching());
+    EXPECT_EQ(probe.currentSet(), firstSet);
+    const auto heard = clickResponse(blockSize * 8);
+    float peak = 0.0f, difference = 0.0f;
+    for (std::size_t i = 0; i < bedroom.size(); ++i) {
+        peak = std::max(peak, std::abs(bedroom[i]));
+        difference = std::max(difference, std::abs(heard[i] - bedroom[i]));
+    }
+    EXPECT_LT(difference, peak * 1e-3f);
+
+    set(ids::scene, 22.0f);
+    EXPECT_TRUE(switchedFrom(firstSet));
+    EXPECT_EQ(probe.loadedRequest().spaceIndex, 22);
 }
 
 TEST_F(EngineTest, PreparingAgainAtAnotherRateRestartsOneRenderThread) {
