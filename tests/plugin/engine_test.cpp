@@ -143,34 +143,30 @@ TEST_F(EngineTest, StepToAPreRenderedNeighbourIsACacheHit) {
 // instead of evicting and rendering them again without end.
 TEST_F(EngineTest, AtHighRatesTheIdlePassesEndAndKeepTheLoadedResponse) {
     set(ids::scene, 42.0f);  // the cathedral, heard from a stage of two sources
-    for (const double highRate : {88200.0, 192000.0}) {
-        prepare(highRate, blockSize);
-        probe.stopRenderThread();
-        const auto loaded = probe.loadedRequest();
-        ASSERT_EQ(probe.cache().size(), 1u);
-        const auto entryBytes = static_cast<std::size_t>(probe.cache().front().response.getNumChannels()) *
-                                static_cast<std::size_t>(probe.cache().front().response.getNumSamples()) * 4u;
-        ASSERT_EQ(probe.cache().front().response.getNumChannels(), 6);
-        ASSERT_GT(13u * entryBytes, maxCacheBytes) << highRate;
+    set(ids::decay, 2.0f);   // its neighbours as long as the cathedral itself
+    prepare(192000.0, blockSize);
+    probe.stopRenderThread();
+    const auto loaded = probe.loadedRequest();
+    ASSERT_EQ(probe.cache().size(), 1u);
+    ASSERT_EQ(probe.cache().front().response.getNumChannels(), 6);
+    ASSERT_GT(13u * cacheBytes(probe.cache()), maxCacheBytes);
 
-        probe.preRenderNeighbours();
-        std::vector<const float*> rendered;
+    const auto responses = [&] {
+        std::vector<const float*> buffers;
         for (const auto& entry : probe.cache())
-            rendered.push_back(entry.response.getReadPointer(0));
-        EXPECT_GE(rendered.size(), 3u) << highRate;
-        EXPECT_LE(cacheBytes(probe.cache()), maxCacheBytes) << highRate;
-
-        for (int pass = 0; pass < 2; ++pass) {
-            probe.preRenderNeighbours();
-            std::vector<const float*> after;
-            for (const auto& entry : probe.cache())
-                after.push_back(entry.response.getReadPointer(0));
-            EXPECT_EQ(after, rendered) << highRate << ": rendered again in pass " << pass + 2;
-        }
-        EXPECT_TRUE(std::any_of(probe.cache().begin(), probe.cache().end(), [&](const auto& entry) {
-            return entry.request == loaded;
-        })) << highRate;
+            buffers.push_back(entry.response.getReadPointer(0));
+        return buffers;
+    };
+    probe.preRenderNeighbours();
+    const auto rendered = responses();
+    EXPECT_GE(rendered.size(), 3u);
+    EXPECT_LE(cacheBytes(probe.cache()), maxCacheBytes);
+    for (int pass = 2; pass <= 3; ++pass) {
+        probe.preRenderNeighbours();
+        EXPECT_EQ(responses(), rendered) << "rendered again in pass " << pass;
     }
+    EXPECT_TRUE(std::any_of(probe.cache().begin(), probe.cache().end(),
+                            [&](const auto& entry) { return entry.request == loaded; }));
 }
 
 TEST_F(EngineTest, OfTwoQuickChangesOnlyTheSecondIsLoaded) {

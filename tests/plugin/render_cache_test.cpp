@@ -116,8 +116,8 @@ TEST(CachePruning, KeepsTheLoadedEntryAndSparesWhatItIsAskedTo) {
 
     pruneCache(cache, &loaded, spared, 4 * 8000);
     ASSERT_EQ(cache.size(), 4u);
-    for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(cache[static_cast<std::size_t>(i)].request.spaceIndex, std::array{0, 1, 2, 5}[i]);
+    for (std::size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(cache[i].request.spaceIndex, (std::array{0, 1, 2, 5}[i]));
 
     pruneCache(cache, &loaded, spared, 2 * 8000);
     ASSERT_EQ(cache.size(), 2u);

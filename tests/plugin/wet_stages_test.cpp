@@ -491,8 +491,9 @@ TEST(NonFiniteSamples, EveryStatefulStageIsFiniteFromTheNextBlockOn) {
                 if (block == 0)
                     wet.setSample(0, 10, bad);
                 run(wet, dry, block);
-                if (block > 0)
+                if (block > 0) {
                     EXPECT_TRUE(allFinite(wet)) << name << ", " << bad << ", block " << block;
+                }
             }
         }
     }
