@@ -55,8 +55,8 @@ void CorvaneProcessor::serviceRenderRequest(const ExitCheck& toldToExit) {
 }
 
 void CorvaneProcessor::preRenderNeighbours(const ExitCheck& toldToExit) {
-    // The nearest spaces first, then the nearest distance steps; the loaded
-    // response goes last, so that it counts among what the pass keeps.
+    // What the pass keeps: the nearest spaces, then the nearest distance
+    // steps, in the order they are rendered, and the loaded response.
     std::vector<RenderRequest> kept;
     for (int offset : neighbourOffsets) {
         auto neighbour = lastRenderedRequest;
