@@ -389,6 +389,15 @@ std::vector<std::pair<const char*, std::function<StageRun()>>> statefulStages() 
     const auto dryBlock = [](const juce::AudioBuffer<float>& dry) {
         return juce::dsp::AudioBlock<const float>(dry);
     };
+    const auto cuts = [](float lowCutHz, float highCutHz) {
+        return [lowCutHz, highCutHz]() -> StageRun {
+            auto stage = std::make_shared<CutFilters>();
+            stage->prepare(kSpec);
+            return [stage, lowCutHz, highCutHz](auto& wet, const auto&, int) {
+                stage->process(part(wet, 0, wet.getNumSamples()), lowCutHz, highCutHz);
+            };
+        };
+    };
     return {
         {"device stage",
          [] {
@@ -415,22 +424,8 @@ std::vector<std::pair<const char*, std::function<StageRun()>>> statefulStages() 
                  stage->process(part(wet, 0, wet.getNumSamples()), 100.0f, 1.0f);
              };
          }},
-        {"low cut",
-         [] {
-             auto stage = std::make_shared<CutFilters>();
-             stage->prepare(kSpec);
-             return [stage](auto& wet, const auto&, int) {
-                 stage->process(part(wet, 0, wet.getNumSamples()), 300.0f, 20000.0f);
-             };
-         }},
-        {"high cut",
-         [] {
-             auto stage = std::make_shared<CutFilters>();
-             stage->prepare(kSpec);
-             return [stage](auto& wet, const auto&, int) {
-                 stage->process(part(wet, 0, wet.getNumSamples()), 20.0f, 3000.0f);
-             };
-         }},
+        {"low cut", cuts(300.0f, 20000.0f)},
+        {"high cut", cuts(20.0f, 3000.0f)},
         {"crossfeed",
          [] {
              auto stage = std::make_shared<Crossfeed>();
