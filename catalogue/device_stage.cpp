@@ -134,6 +134,20 @@ void DeviceStage::process(float* const* channels, int channelCount, int sampleCo
             channels[ch][i] = static_cast<float>(gain * driven[ch] * makeUp_ * limit);
         }
     }
+    // A non-finite sample would keep the recursions non-finite for good.
+    if (!stateIsFinite()) {
+        reset();
+    }
+}
+
+bool DeviceStage::stateIsFinite() const {
+    double sum = envelope_ + limiterLevel_;
+    for (const auto& channel : sections_) {
+        for (const Section& section : channel) {
+            sum += section.z1 + section.z2;
+        }
+    }
+    return std::isfinite(sum);
 }
 
 }  // namespace corvane

@@ -35,6 +35,8 @@ public:
     void setDevice(std::int32_t device);
 
     /// Voices the first two channels in place; does nothing with no device selected.
+    /// A state that a non-finite sample has made non-finite is cleared at the
+    /// end of the call, so the stage is itself again from the next call on.
     void process(float* const* channels, int channelCount, int sampleCount);
 
     std::int32_t currentDevice() const { return device_; }
@@ -52,6 +54,8 @@ private:
     static constexpr int kSlots = 4;
 
     void configure();
+    /// The filter states, the envelope and the limiter level are all finite.
+    bool stateIsFinite() const;
 
     double sampleRate_ = 48000.0;
     std::int32_t device_ = none;

@@ -3,13 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "parameters/layout.h"
 
 namespace corvane {
 
 namespace {
 
-constexpr float maxPreDelayMs = 250.0f;
 constexpr double blendSeconds = 0.05;
 constexpr double smoothingSeconds = 0.05;
 
@@ -61,16 +59,6 @@ void MonoDetection::process(const juce::AudioBuffer<float>& input, int numSample
             blendValue = std::max(target, blendValue - blendStep);
         blendValues[static_cast<std::size_t>(i)] = blendValue;
     }
-}
-
-float preDelayMilliseconds(int syncEntry, float freeMs, float tempo) {
-    if (syncEntry < 1)
-        return freeMs;
-    if (syncEntry >= static_cast<int>(NoteValueTable.size()))
-        return 0.0f;
-    const double beatsPerMinute = tempo > 0.0f ? static_cast<double>(tempo) : 120.0;
-    const double ms = NoteValueTable[static_cast<std::size_t>(syncEntry)].beats * 60000.0 / beatsPerMinute;
-    return static_cast<float>(std::min(ms, static_cast<double>(maxPreDelayMs)));
 }
 
 void PreDelay::prepare(const juce::dsp::ProcessSpec& spec) {

@@ -28,10 +28,6 @@ private:
     float blendStep = 0.0f;
 };
 
-/// Pre-delay in milliseconds: free, or one note value of the "Pre-delay sync"
-/// table at the host tempo, at most 250 ms.
-float preDelayMilliseconds(int syncEntry, float freeMs, float tempo);
-
 /// Delays the two wet channels before the engines, smoothed over 50 ms.
 class PreDelay {
 public:

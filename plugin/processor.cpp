@@ -1,9 +1,11 @@
 #include "plugin/processor.h"
 
 #include <cmath>
+#include <limits>
 
 #include "catalogue/spaces.h"
 #include "parameters/ids.h"
+#include "plugin/pre_delay.h"
 
 namespace corvane {
 
@@ -85,7 +87,14 @@ void CorvaneProcessor::releaseResources() {
 }
 
 double CorvaneProcessor::getTailLengthSeconds() const {
-    return tailLengthSeconds.load();
+    // Hosts stop processing, and offline renders end, where the tail ends: a
+    // frozen loop never ends, and the pre-delay holds the whole response back.
+    const auto raw = [this](const char* id) { return parameters.getRawParameterValue(id)->load(); };
+    if (raw(ids::freeze) > 0.5f)
+        return std::numeric_limits<double>::infinity();
+    const float preDelayMs =
+        preDelayMilliseconds(static_cast<int>(raw(ids::predelaysync)), raw(ids::predelay), tempoCell->load());
+    return tailLengthSeconds.load() + static_cast<double>(preDelayMs) * 0.001;
 }
 
 bool CorvaneProcessor::acceptsMidi() const {

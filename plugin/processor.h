@@ -6,6 +6,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "catalogue/device_stage.h"
@@ -73,8 +74,10 @@ private:
     void serviceRenderRequest(const ExitCheck& toldToExit);
     RenderCacheEntry* findCachedResponse(const RenderRequest& request);
     /// The entry rendered for the request, or none when the thread was told
-    /// to exit before the render finished.
-    RenderCacheEntry* renderResponse(const RenderRequest& request, const ExitCheck& toldToExit);
+    /// to exit before the render finished. Making room in the cache spares the
+    /// loaded response always, and the spared requests' entries while it can.
+    RenderCacheEntry* renderResponse(const RenderRequest& request, const ExitCheck& toldToExit,
+                                     std::span<const RenderRequest> spared = {});
     /// Loads a response into the engines: from the render thread into the idle
     /// set (asking toldToExit while it waits for that set to be free), or,
     /// with no toldToExit, into the current set while no audio runs.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace corvane {
 
@@ -12,6 +13,15 @@ juce::AudioBuffer<float> channelPair(const juce::AudioBuffer<float>& response, i
     float* const channels[] = {const_cast<float*>(response.getReadPointer(first)),
                                const_cast<float*>(response.getReadPointer(first + 1))};
     return juce::AudioBuffer<float>(channels, 2, response.getNumSamples());
+}
+
+std::size_t entryBytes(const RenderCacheEntry& entry) {
+    return static_cast<std::size_t>(entry.response.getNumChannels()) *
+           static_cast<std::size_t>(entry.response.getNumSamples()) * sizeof(float);
+}
+
+bool isAmong(const RenderRequest& request, std::span<const RenderRequest> requests) {
+    return std::any_of(requests.begin(), requests.end(), [&](const auto& other) { return other == request; });
 }
 
 }  // namespace
@@ -67,17 +77,41 @@ RenderCacheEntry makeCacheEntry(const RenderRequest& request, const ImpulseRespo
 std::size_t cacheBytes(const std::vector<RenderCacheEntry>& cache) {
     std::size_t bytes = 0;
     for (const auto& entry : cache)
-        bytes += static_cast<std::size_t>(entry.response.getNumChannels()) *
-                 static_cast<std::size_t>(entry.response.getNumSamples()) * sizeof(float);
+        bytes += entryBytes(entry);
     return bytes;
 }
 
-void pruneCache(std::vector<RenderCacheEntry>& cache, std::size_t maxBytes) {
+void pruneCache(std::vector<RenderCacheEntry>& cache, const RenderRequest* loaded,
+                std::span<const RenderRequest> spared, std::size_t maxBytes) {
+    // Erasing the playing response would leave the next switch without the
+    // correlation that keeps its crossfade level.
+    const auto isLoaded = [&](const RenderCacheEntry& entry) {
+        return loaded != nullptr && entry.request == *loaded;
+    };
     while (cacheBytes(cache) > maxBytes && cache.size() > 2) {
-        const auto oldest = std::min_element(
-            cache.begin(), cache.end(), [](const auto& a, const auto& b) { return a.lastUse < b.lastUse; });
-        cache.erase(oldest);
+        auto victim = cache.end();
+        for (auto entry = cache.begin(); entry != cache.end(); ++entry) {
+            if (isLoaded(*entry))
+                continue;
+            if (victim == cache.end() || std::pair(isAmong(entry->request, spared), entry->lastUse) <
+                                             std::pair(isAmong(victim->request, spared), victim->lastUse))
+                victim = entry;
+        }
+        if (victim == cache.end())
+            return;
+        cache.erase(victim);
     }
+}
+
+bool roomForAnother(const std::vector<RenderCacheEntry>& cache, std::span<const RenderRequest> requests,
+                    std::size_t maxBytes) {
+    std::size_t kept = 0, largest = 0;
+    for (const auto& entry : cache)
+        if (isAmong(entry.request, requests)) {
+            kept += entryBytes(entry);
+            largest = std::max(largest, entryBytes(entry));
+        }
+    return kept + largest <= maxBytes;
 }
 
 }  // namespace corvane

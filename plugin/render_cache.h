@@ -3,6 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cstddef>
+#include <span>
 #include <vector>
 
 #include "plugin/render_request.h"
@@ -34,8 +35,15 @@ RenderCacheEntry makeCacheEntry(const RenderRequest& request, const ImpulseRespo
 /// Bytes of sample data held by the cache.
 std::size_t cacheBytes(const std::vector<RenderCacheEntry>& cache);
 
-/// Erases the least recently used entries while the cache is over its bound
-/// and holds more than two entries.
-void pruneCache(std::vector<RenderCacheEntry>& cache, std::size_t maxBytes = maxCacheBytes);
+/// Erases entries while the cache is over its bound and holds more than two:
+/// the least recently used first, the entries of spared requests only once no
+/// other is left, and never the entry of the loaded request (when given).
+void pruneCache(std::vector<RenderCacheEntry>& cache, const RenderRequest* loaded,
+                std::span<const RenderRequest> spared = {}, std::size_t maxBytes = maxCacheBytes);
+
+/// Whether one more entry, as large as the largest cached entry of the given
+/// requests, fits beside the cached entries of those requests within the bound.
+bool roomForAnother(const std::vector<RenderCacheEntry>& cache, std::span<const RenderRequest> requests,
+                    std::size_t maxBytes = maxCacheBytes);
 
 }  // namespace corvane

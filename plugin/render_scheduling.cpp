@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "catalogue/spaces.h"
 #include "plugin/processor.h"
@@ -24,10 +25,15 @@ void CorvaneProcessor::run() {
         engineSets.collectRetired();
         if (threadShouldExit())
             return;
-        if (renderRequested.exchange(false))
-            serviceRenderRequest(toldToExit);
-        else if (!woken)
-            preRenderNeighbours(toldToExit);
+        try {
+            if (renderRequested.exchange(false))
+                serviceRenderRequest(toldToExit);
+            else if (!woken)
+                preRenderNeighbours(toldToExit);
+        } catch (const std::bad_alloc&) {
+            // Out of memory for this render: the response loaded before plays
+            // on, and the thread takes up the next request.
+        }
     }
 }
 
@@ -49,28 +55,39 @@ void CorvaneProcessor::serviceRenderRequest(const ExitCheck& toldToExit) {
 }
 
 void CorvaneProcessor::preRenderNeighbours(const ExitCheck& toldToExit) {
-    const auto stop = [&] { return toldToExit() || renderRequested.load(); };
-
+    // What the pass keeps: the nearest spaces, then the nearest distance
+    // steps, in the order they are rendered, and the loaded response.
+    std::vector<RenderRequest> kept;
     for (int offset : neighbourOffsets) {
-        if (stop())
-            return;
         auto neighbour = lastRenderedRequest;
         neighbour.spaceIndex += offset;
-        if (isValidSpaceIndex(neighbour.spaceIndex) && findCachedResponse(neighbour) == nullptr)
-            renderResponse(neighbour, toldToExit);
+        if (isValidSpaceIndex(neighbour.spaceIndex))
+            kept.push_back(neighbour);
     }
-
     const long step = std::lround(lastRenderedRequest.distance * 32.0f);
     for (int offset : neighbourOffsets) {
-        if (stop())
-            return;
         const long position = step + offset;
         if (position < 0 || position > 32)
             continue;
         auto neighbour = lastRenderedRequest;
         neighbour.distance = static_cast<float>(position) * 0.03125f;
-        if (findCachedResponse(neighbour) == nullptr)
-            renderResponse(neighbour, toldToExit);
+        kept.push_back(neighbour);
+    }
+    const auto neighbourCount = kept.size();
+    if (hasLoadedIr)
+        kept.push_back(loadedRequest);
+
+    for (std::size_t i = 0; i < neighbourCount; ++i) {
+        if (toldToExit() || renderRequested.load())
+            return;
+        if (findCachedResponse(kept[i]) != nullptr)
+            continue;
+        // When the cache is full of this setting's neighbours, a render would
+        // evict one of them, and the next pass would render that one again:
+        // the pass ends here rather than re-render without end.
+        if (!roomForAnother(renderCache, kept))
+            return;
+        renderResponse(kept[i], toldToExit, kept);
     }
 }
 
@@ -83,15 +100,15 @@ RenderCacheEntry* CorvaneProcessor::findCachedResponse(const RenderRequest& requ
     return nullptr;
 }
 
-RenderCacheEntry* CorvaneProcessor::renderResponse(const RenderRequest& request,
-                                                   const ExitCheck& toldToExit) {
+RenderCacheEntry* CorvaneProcessor::renderResponse(const RenderRequest& request, const ExitCheck& toldToExit,
+                                                   std::span<const RenderRequest> spared) {
     // A render takes seconds at most, but longer than the stop's time-out on a
     // busy machine: it is abandoned rather than let the thread be killed.
     auto response = renderRequestedResponse(request, toldToExit);
     if (toldToExit())
         return nullptr;
     renderCache.push_back(makeCacheEntry(request, response, ++cacheClock));
-    pruneCache(renderCache);
+    pruneCache(renderCache, hasLoadedIr ? &loadedRequest : nullptr, spared);
     for (auto& entry : renderCache)
         if (entry.request == request)
             return &entry;

@@ -1,6 +1,7 @@
 #include "plugin/requested_response.h"
 
 #include <algorithm>
+#include <exception>
 #include <thread>
 
 #include "catalogue/pipeline.h"
@@ -53,11 +54,24 @@ ImpulseResponse renderRequestedResponse(const RenderRequest& request, const Rend
         return renderSingle(request, stop);
 
     ImpulseResponse centre;
-    std::thread worker([&request, &centre, &stop] { centre = renderSingle(request, stop); });
-    auto stage = renderStageSources(request.spaceIndex, wide(request.distance), wide(request.roomSize),
-                                    wide(request.decay), wide(request.facing), rigModeOf(request),
-                                    request.sampleRate, wide(request.stageWidth), request.tuning, stop);
-    worker.join();
+    // A failure on the worker (running out of memory) is the render's failure:
+    // it is handed to the caller once both renders are over.
+    std::exception_ptr centreFailure;
+    ImpulseResponse stage;
+    {
+        std::jthread worker([&request, &centre, &centreFailure, &stop] {
+            try {
+                centre = renderSingle(request, stop);
+            } catch (...) {
+                centreFailure = std::current_exception();
+            }
+        });
+        stage = renderStageSources(request.spaceIndex, wide(request.distance), wide(request.roomSize),
+                                   wide(request.decay), wide(request.facing), rigModeOf(request),
+                                   request.sampleRate, wide(request.stageWidth), request.tuning, stop);
+    }
+    if (centreFailure)
+        std::rethrow_exception(centreFailure);
     if (centre.channels.empty() || stage.channels.empty())
         return {};
     return mergeCentreAndStage(std::move(centre), std::move(stage));

@@ -2,6 +2,7 @@
 
 #include "catalogue/spaces.h"
 #include "parameters/ids.h"
+#include "plugin/pre_delay.h"
 #include "plugin/processor.h"
 
 namespace corvane {

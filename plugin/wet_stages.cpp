@@ -20,6 +20,19 @@ float timeConstantCoefficient(double seconds, double sampleRate) {
 float rampToward(float value, float target, float step) {
     return value < target ? std::min(value + step, target) : std::max(value - step, target);
 }
+
+/// Runs a filter on a block and clears it when its state has gone non-finite.
+/// A non-finite state makes every later output non-finite, and a finite last
+/// output means a finite state, so the block's last sample tells.
+void processRecovering(juce::dsp::StateVariableTPTFilter<float>& filter,
+                       const juce::dsp::AudioBlock<float>& block) noexcept {
+    auto view = block;
+    filter.process(juce::dsp::ProcessContextReplacing<float>(view));
+    const size_t n = block.getNumSamples();
+    if (n > 0 && !std::isfinite(block.getSample(0, static_cast<int>(n - 1)) +
+                                block.getSample(1, static_cast<int>(n - 1))))
+        filter.reset();
+}
 }  // namespace
 
 void CharacterSaturation::process(const juce::dsp::AudioBlock<float>& block, double drive) noexcept {
@@ -76,8 +89,9 @@ void Freeze::process(const juce::dsp::AudioBlock<float>& block, bool freezeOn) n
     auto* ringRight = freezeBuffer.getWritePointer(1);
     for (size_t i = 0; i < block.getNumSamples(); ++i) {
         if (!frozen) {
-            ringLeft[freezeWritePos] = left[i];
-            ringRight[freezeWritePos] = right[i];
+            // A non-finite sample in the ring would play for as long as a loop holds it.
+            ringLeft[freezeWritePos] = std::isfinite(left[i]) ? left[i] : 0.0f;
+            ringRight[freezeWritePos] = std::isfinite(right[i]) ? right[i] : 0.0f;
             freezeWritePos = (freezeWritePos + 1) % ringLength;
             freezeRecorded = std::min(freezeRecorded + 1, ringLength);
         }
@@ -164,15 +178,13 @@ void CutFilters::process(const juce::dsp::AudioBlock<float>& block, float lowCut
 
     // Below 40 kHz a corner can lie above Nyquist, where the filter is unstable.
     const float highestCutoff = static_cast<float>(0.49 * sampleRate);
-    auto filtered = block;
-    juce::dsp::ProcessContextReplacing<float> context(filtered);
     if (lowCut > 20.5f) {
         lowCutFilter.setCutoffFrequency(std::min(lowCut, highestCutoff));
-        lowCutFilter.process(context);
+        processRecovering(lowCutFilter, block);
     }
     if (highCut < 19500.0f) {
         highCutFilter.setCutoffFrequency(std::min(highCut, highestCutoff));
-        highCutFilter.process(context);
+        processRecovering(highCutFilter, block);
     }
 }
 
@@ -219,6 +231,9 @@ void Crossfeed::process(const juce::dsp::AudioBlock<float>& block, float crossfe
         left[i] = (l + amount * crossfeedRight) * compensation;
         right[i] = (r + amount * crossfeedLeft) * compensation;
     }
+    // A non-finite sample would keep the low-passes non-finite for good.
+    if (!std::isfinite(crossfeedLeft + crossfeedRight))
+        reset();
 }
 
 void Ducker::prepare(double newSampleRate) noexcept {
@@ -268,6 +283,10 @@ void Ducker::process(const juce::dsp::AudioBlock<float>& block,
         left[i] *= duckGain;
         right[i] *= duckGain;
     }
+    // An infinite input sample leaves the detector non-finite, and ducking
+    // would never engage again; the gain follows finite targets only.
+    if (!std::isfinite(duckEnvelope))
+        duckEnvelope = 0.0f;
 }
 
 void WetStages::prepare(const juce::dsp::ProcessSpec& spec) {

@@ -29,6 +29,7 @@ public:
 
     /// Records or loops two channels in place; the loop is taken at the first
     /// block with freezeOn once more than 1024 samples have been recorded.
+    /// A non-finite sample is recorded as 0.
     void process(const juce::dsp::AudioBlock<float>& block, bool freezeOn) noexcept;
 
 private:
@@ -87,7 +88,8 @@ public:
 
     /// Filters two channels in place. A filter at its end of the range
     /// (low cut at 20.5 Hz or below, high cut at 19500 Hz or above) does not
-    /// run and keeps its state.
+    /// run and keeps its state; a filter made non-finite by a non-finite
+    /// sample is cleared at the end of the block.
     void process(const juce::dsp::AudioBlock<float>& block, float lowCutHz, float highCutHz) noexcept;
 
 private:
@@ -128,7 +130,8 @@ public:
     void reset() noexcept;
 
     /// Crossfeeds two channels in place; below 0.5 percent the stage is
-    /// skipped and the low-pass states keep their values.
+    /// skipped and the low-pass states keep their values. States made
+    /// non-finite by a non-finite sample are cleared at the end of the block.
     void process(const juce::dsp::AudioBlock<float>& block, float crossfeedPercent) noexcept;
 
 private:
@@ -153,6 +156,7 @@ public:
     /// Scales two wet channels in place, driven by the peak of the dry input
     /// channels. Below 0.05 dB of ducking the detector stops and the gain
     /// recovers to unity with the 5 ms coefficient, applied until it passes 0.999.
+    /// A detector made non-finite by an infinite input is cleared at the end of the block.
     void process(const juce::dsp::AudioBlock<float>& block,
                  const juce::dsp::AudioBlock<const float>& dryInput, float duckDb, float thresholdDb,
                  float releaseMs) noexcept;

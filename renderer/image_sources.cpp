@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include "catalogue/materials.h"
 #include "renderer/random.h"
@@ -39,34 +40,115 @@ ImageSource combine(const AxisImage& x, const AxisImage& y, const AxisImage& z) 
     return image;
 }
 
-/// Moves the reflections by a seeded amount growing with their order, keeping
-/// each at least as far from the listener as the direct sound.
-void scatter(std::vector<ImageSource>& images, const RoomModel& room, const Vector3& listener,
-             std::uint32_t seed) {
-    const double diagonal =
-        std::sqrt(room.width * room.width + room.length * room.length + room.height * room.height);
-    const double directDistance = length(images.front().position - listener);
-    std::uint32_t s = seed + 0x17156075u;
-    for (ImageSource& image : images) {
-        if (image.order < 1) {
-            continue;
+/// Per-band powers 0..highest of per-bounce factors, so that an image's gain
+/// is a product of table entries.
+std::vector<BandValues> powerTable(const BandValues& factors, std::int32_t highest) {
+    std::vector<BandValues> powers(static_cast<std::size_t>(highest) + 1);
+    for (std::size_t n = 0; n < powers.size(); ++n) {
+        for (std::size_t k = 0; k < factors.size(); ++k) {
+            powers[n][k] = std::pow(factors[k], static_cast<double>(n));
         }
-        const double spread =
-            0.7745966692414834 * (diagonal * kJitterPerOrder * room.scattering * image.order);
+    }
+    return powers;
+}
+
+/// The band gains of images: the faces' reflection factors raised to the hits
+/// on each face, and the furnishing's loss raised to the order.
+class ImageGains {
+public:
+    ImageGains(const RoomModel& room, std::int32_t mostHits, std::int32_t highestOrder) {
+        for (int face = 0; face < kFaceCount; ++face) {
+            facePowers_[static_cast<std::size_t>(face)] =
+                powerTable(reflectionFactors(faceMaterial(room, face)), mostHits);
+        }
+        furnishingPowers_ = powerTable(furnishingFactors(room), highestOrder);
+    }
+
+    BandValues of(const ImageSource& image) const {
+        BandValues gains;
+        gains.fill(1.0);
+        for (std::size_t face = 0; face < kFaceCount; ++face) {
+            const std::int32_t hits = image.hits[face];
+            if (hits > 0) {
+                const BandValues& power = facePowers_[face][static_cast<std::size_t>(hits)];
+                for (std::size_t k = 0; k < gains.size(); ++k) {
+                    gains[k] *= power[k];
+                }
+            }
+        }
+        if (image.order > 0) {
+            const BandValues& power = furnishingPowers_[static_cast<std::size_t>(image.order)];
+            for (std::size_t k = 0; k < gains.size(); ++k) {
+                gains[k] *= power[k];
+            }
+        }
+        return gains;
+    }
+
+private:
+    std::array<std::vector<BandValues>, kFaceCount> facePowers_;
+    std::vector<BandValues> furnishingPowers_;
+};
+
+/// The most hits on one face, and the most hits in all, of any image made of
+/// these axis images.
+std::pair<std::int32_t, std::int32_t> hitBounds(const std::array<const std::vector<AxisImage>*, 3>& axes) {
+    std::int32_t mostHits = 0;
+    std::int32_t highestOrder = 0;
+    for (const std::vector<AxisImage>* axis : axes) {
+        std::int32_t axisOrder = 0;
+        for (const AxisImage& image : *axis) {
+            mostHits = std::max({mostHits, image.lowHits, image.highHits});
+            axisOrder = std::max(axisOrder, image.lowHits + image.highHits);
+        }
+        highestOrder += axisOrder;
+    }
+    return {mostHits, highestOrder};
+}
+
+/// Moves reflections by a seeded amount growing with their order, keeping each
+/// at least as far from the listener as the direct sound. Each reflection that
+/// reaches the listener takes the next step of the seeded sequence, whether it
+/// is rendered or not, so that the rendered ones move alike either way.
+class Scattering {
+public:
+    Scattering(const RoomModel& room, const Vector3& direct, const Vector3& listener, std::uint32_t seed)
+        : listener_(listener),
+          diagonal_(
+              std::sqrt(room.width * room.width + room.length * room.length + room.height * room.height)),
+          scattering_(room.scattering),
+          directDistance_(length(direct - listener)),
+          s_(seed + 0x17156075u) {}
+
+    /// Takes the reflection's step of the sequence and, when it is rendered
+    /// and the room scatters, moves it.
+    void next(ImageSource* rendered) {
+        const std::uint32_t s = s_++;
+        if (rendered == nullptr || !(scattering_ > 0.0)) {
+            return;
+        }
+        ImageSource& image = *rendered;
+        const double spread = 0.7745966692414834 * (diagonal_ * kJitterPerOrder * scattering_ * image.order);
         image.position.x +=
             spread * (hashUniform(s + 0x61C8864Fu) + hashUniform(s - 0x3C6EF362u) + hashUniform(s));
         image.position.y += spread * (hashUniform(s + 0x3C6EF362u) + hashUniform(s - 0x61C8864Fu) +
                                       hashUniform(s - 0x255992EDu));
         image.position.z += spread * (hashUniform(s + 0x17156075u) + hashUniform(s + 0x78DDE6C4u) +
                                       hashUniform(s - 0x4AB325DAu));
-        ++s;
-        const Vector3 offset = image.position - listener;
+        const Vector3 offset = image.position - listener_;
         const double distance = length(offset);
-        if (directDistance > distance && distance > 1e-6) {
-            image.position = listener + (directDistance / distance) * offset;
+        if (directDistance_ > distance && distance > 1e-6) {
+            image.position = listener_ + (directDistance_ / distance) * offset;
         }
     }
-}
+
+private:
+    Vector3 listener_;
+    double diagonal_;
+    double scattering_;
+    double directDistance_;
+    std::uint32_t s_;
+};
 
 }  // namespace
 
@@ -109,11 +191,13 @@ std::vector<AxisImage> axisImages(double extent, double sourceCoordinate, double
     return images;
 }
 
-std::vector<ImageSource> imageSources(const RoomModel& room, const Vector3& source, const Vector3& listener,
-                                      double earlyEnd, std::uint32_t seed) {
+std::vector<AudibleImage> audibleImages(const RoomModel& room, const Vector3& source, const Vector3& listener,
+                                        double earlyEnd, std::uint32_t seed) {
     const std::vector<AxisImage> xs = axisImages(room.width, source.x, earlyEnd);
     const std::vector<AxisImage> ys = axisImages(room.length, source.y, earlyEnd);
     const std::vector<AxisImage> zs = axisImages(room.height, source.z, earlyEnd);
+    const auto [mostHits, highestOrder] = hitBounds({&xs, &ys, &zs});
+    const ImageGains gains(room, mostHits, highestOrder);
 
     // The source itself, the one image without hits, goes first; the image
     // that was first takes its place in the order.
@@ -122,82 +206,51 @@ std::vector<ImageSource> imageSources(const RoomModel& room, const Vector3& sour
     const std::size_t directZ = firstFewestHits(zs);
     const bool directIsFirst = directX == 0 && directY == 0 && directZ == 0;
 
-    std::vector<ImageSource> images;
-    images.push_back(combine(xs[directX], ys[directY], zs[directZ]));
     const auto reaches = [&](const ImageSource& image) {
         return length(image.position - listener) / kSpeedOfSound <= earlyEnd;
     };
-    for (std::size_t ix = 0; ix < xs.size(); ++ix) {
-        for (std::size_t iy = 0; iy < ys.size(); ++iy) {
-            for (std::size_t iz = 0; iz < zs.size(); ++iz) {
-                const bool isFirst = ix == 0 && iy == 0 && iz == 0;
-                const bool isDirect = ix == directX && iy == directY && iz == directZ;
-                if (directIsFirst ? isDirect : isFirst) {
-                    continue;
-                }
-                const ImageSource image =
-                    isDirect ? combine(xs[0], ys[0], zs[0]) : combine(xs[ix], ys[iy], zs[iz]);
-                if (reaches(image)) {
-                    images.push_back(image);
-                }
-            }
-        }
-    }
-    if (room.scattering > 0.0) {
-        scatter(images, room, listener, seed);
-    }
-    return images;
-}
-
-std::vector<AudibleImage> audibleImages(const RoomModel& room, std::span<const ImageSource> images) {
-    // Gains are powers of per-bounce factors by hit count; tabulate them once.
-    std::int32_t mostHits = 0;
-    std::int32_t highestOrder = 0;
-    for (const ImageSource& image : images) {
-        mostHits = std::max(mostHits, *std::max_element(image.hits.begin(), image.hits.end()));
-        highestOrder = std::max(highestOrder, image.order);
-    }
-    const auto powerTable = [](const BandValues& factors, std::int32_t highest) {
-        std::vector<BandValues> powers(static_cast<std::size_t>(highest) + 1);
-        for (std::size_t n = 0; n < powers.size(); ++n) {
-            for (std::size_t k = 0; k < factors.size(); ++k) {
-                powers[n][k] = std::pow(factors[k], static_cast<double>(n));
-            }
-        }
-        return powers;
+    const auto isAudible = [](const BandValues& imageGains) {
+        return std::max(0.0, *std::max_element(imageGains.begin(), imageGains.end())) > kAudibleGain;
     };
-    std::array<std::vector<BandValues>, kFaceCount> facePowers;
-    for (int face = 0; face < kFaceCount; ++face) {
-        facePowers[static_cast<std::size_t>(face)] =
-            powerTable(reflectionFactors(faceMaterial(room, face)), mostHits);
-    }
-    const std::vector<BandValues> furnishingPowers = powerTable(furnishingFactors(room), highestOrder);
-
-    std::vector<AudibleImage> audible;
-    for (std::size_t i = 0; i < images.size(); ++i) {
-        const ImageSource& image = images[i];
-        BandValues gains;
-        gains.fill(1.0);
-        for (std::size_t face = 0; face < kFaceCount; ++face) {
-            const std::int32_t hits = image.hits[face];
-            if (hits > 0) {
-                const BandValues& power = facePowers[face][static_cast<std::size_t>(hits)];
-                for (std::size_t k = 0; k < gains.size(); ++k) {
-                    gains[k] *= power[k];
+    // Every image after the source itself that reaches the listener, in order.
+    const auto forEachReflection = [&](auto&& visit) {
+        for (std::size_t ix = 0; ix < xs.size(); ++ix) {
+            for (std::size_t iy = 0; iy < ys.size(); ++iy) {
+                for (std::size_t iz = 0; iz < zs.size(); ++iz) {
+                    const bool isFirst = ix == 0 && iy == 0 && iz == 0;
+                    const bool isDirect = ix == directX && iy == directY && iz == directZ;
+                    if (directIsFirst ? isDirect : isFirst) {
+                        continue;
+                    }
+                    const ImageSource image =
+                        isDirect ? combine(xs[0], ys[0], zs[0]) : combine(xs[ix], ys[iy], zs[iz]);
+                    if (reaches(image)) {
+                        visit(image);
+                    }
                 }
             }
         }
-        if (image.order > 0) {
-            const BandValues& power = furnishingPowers[static_cast<std::size_t>(image.order)];
-            for (std::size_t k = 0; k < gains.size(); ++k) {
-                gains[k] *= power[k];
-            }
+    };
+
+    // Small rooms reach images by the hundred thousand, many of them below the
+    // floor after bounces off soft faces: those are never stored, and the
+    // others are counted first so that they are stored without a copy.
+    std::size_t count = 1;
+    forEachReflection([&](const ImageSource& image) { count += isAudible(gains.of(image)) ? 1 : 0; });
+    std::vector<AudibleImage> audible;
+    audible.reserve(count);
+    const ImageSource direct = combine(xs[directX], ys[directY], zs[directZ]);
+    audible.push_back({direct, gains.of(direct)});
+    Scattering scattering(room, direct.position, listener, seed);
+    forEachReflection([&](const ImageSource& image) {
+        const BandValues imageGains = gains.of(image);
+        if (isAudible(imageGains)) {
+            audible.push_back({image, imageGains});
+            scattering.next(&audible.back().image);
+        } else {
+            scattering.next(nullptr);
         }
-        const double loudest = std::max(0.0, *std::max_element(gains.begin(), gains.end()));
-        if (i == 0 || loudest > kAudibleGain) {
-            audible.push_back({image, gains});
-        }
-    }
+    });
     return audible;
 }
 

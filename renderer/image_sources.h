@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <span>
 #include <vector>
 
 #include "catalogue/bands.h"
@@ -58,14 +57,13 @@ BandValues furnishingFactors(const RoomModel& room);
 /// The images of one axis whose reflections reach earlyEnd seconds, in order.
 std::vector<AxisImage> axisImages(double extent, double sourceCoordinate, double earlyEnd);
 
-/// The image sources of the room that reach the listener within earlyEnd
-/// seconds: the source itself first, then the images in generation order,
-/// scattered by the room's scattering (never ahead of the direct sound).
-std::vector<ImageSource> imageSources(const RoomModel& room, const Vector3& source, const Vector3& listener,
-                                      double earlyEnd, std::uint32_t seed);
-
-/// The images worth rendering, with their band gains: the source itself and
-/// every image with a band gain above 1e-5, in order.
-std::vector<AudibleImage> audibleImages(const RoomModel& room, std::span<const ImageSource> images);
+/// The image sources of the room worth rendering, with their band gains: the
+/// source itself first, then, in generation order, every image that reaches
+/// the listener within earlyEnd seconds with a band gain above 1e-5, scattered
+/// by the room's scattering (never ahead of the direct sound). Images below
+/// the floor are dropped as they are found, yet take their step of the seeded
+/// scattering as if they were kept.
+std::vector<AudibleImage> audibleImages(const RoomModel& room, const Vector3& source, const Vector3& listener,
+                                        double earlyEnd, std::uint32_t seed);
 
 }  // namespace corvane

@@ -12,6 +12,7 @@ namespace corvane {
 namespace {
 
 constexpr double kSurfaceMargin = 0.05;
+constexpr double kSmallestExtent = 0.001;
 
 /// Holds v to [low, high]; when the range is empty the upper bound wins.
 double clampHighFirst(double v, double low, double high) {
@@ -101,6 +102,17 @@ double automaticLength(const BandValues& decayTimes, double secondSlopeWeight, d
 std::size_t responseSampleCount(double sampleRate, double fixedLength, double automaticSeconds) {
     const double seconds = fixedLength > 0.0 ? fixedLength : automaticSeconds;
     return static_cast<std::size_t>(std::max(0L, std::lround(sampleRate * seconds)));
+}
+
+bool isRenderable(const RoomModel& room, const RenderSetup& setup) {
+    // Below a millimetre the count of images along an axis leaves the range of
+    // an integer; the smallest space at its smallest size is 11 cm across.
+    const auto extent = [](double value) { return std::isfinite(value) && value >= kSmallestExtent; };
+    const auto finite = [](const Vector3& v) {
+        return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+    };
+    return extent(room.width) && extent(room.length) && extent(room.height) && finite(setup.source) &&
+           finite(setup.listener) && std::isfinite(setup.sampleRate) && setup.sampleRate > 0.0;
 }
 
 RenderSetup currentRenderSetup(const RoomModel& room, const Position& sourceFractions,

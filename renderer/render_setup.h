@@ -64,6 +64,11 @@ double automaticLength(const BandValues& decayTimes, double secondSlopeWeight, d
 /// 0, else automaticLength.
 std::size_t responseSampleCount(double sampleRate, double fixedLength, double automaticSeconds);
 
+/// Whether a room and its set-up can be rendered: a box whose extents are
+/// finite and at least a millimetre, finite source and listener positions and
+/// a finite, positive rate.
+bool isRenderable(const RoomModel& room, const RenderSetup& setup);
+
 /// The set-up of the current render model.
 RenderSetup currentRenderSetup(const RoomModel& room, const Position& sourceFractions,
                                const Position& listenerFractions, std::int32_t rigMode, double facing,

@@ -1,6 +1,7 @@
 #include "renderer/render_stages.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "renderer/band_buffers.h"
@@ -64,13 +65,30 @@ std::vector<std::vector<double>> assembleChannels(const RoomModel& room, const R
     return channels;
 }
 
+/// What a set-up that cannot be rendered gives: the rig's channels, silent
+/// for the shortest length (and empty at a rate that is no positive number).
+/// An extent of zero or a position that is no number has no image sources to
+/// find, only a count of them without end.
+RenderedResponse silentResponse(const RenderSetup& setup) {
+    RenderedResponse response;
+    response.sampleRate = setup.sampleRate;
+    const bool usableRate = std::isfinite(setup.sampleRate) && setup.sampleRate > 0.0;
+    const std::size_t length = usableRate ? responseSampleCount(setup.sampleRate, kShortestResponse, 0.0) : 0;
+    const ListenerRig rig = buildListenerRig(setup.rigMode, {}, 0.0, 1.0);
+    response.channels.assign(static_cast<std::size_t>(rig.channelCount), std::vector<double>(length, 0.0));
+    return response;
+}
+
 }  // namespace
 
 RenderedResponse renderStages(const RoomModel& room, const RenderSetup& setup, const RenderStop& stop) {
     RenderedResponse response;
     response.sampleRate = setup.sampleRate;
+    if (!isRenderable(room, setup)) {
+        return silentResponse(setup);
+    }
     const std::vector<AudibleImage> images =
-        audibleImages(room, imageSources(room, setup.source, setup.listener, setup.earlyEnd, setup.seed));
+        audibleImages(room, setup.source, setup.listener, setup.earlyEnd, setup.seed);
     if (renderStopped(stop))
         return response;
     const ListenerRig rig = buildListenerRig(setup.rigMode, setup.listener, setup.facing, setup.headsize);

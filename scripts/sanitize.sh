@@ -26,7 +26,7 @@ thread)
     build=$(bash "$root/scripts/sanitizer-build.sh" thread \
         corvane_core_tests corvane_plugin_tests corvane_host_tests)
     export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$suppressions/tsan.supp:print_suppressions=0"
-    # The tests where threads meet: every test of the plug-in's code (each
+    # The tests where threads meet: the tests of the plug-in's code (each
     # processor runs a render thread beside the audio thread), the stress tests
     # through the bundle, and the core's renders on several threads at once.
     # The sweep through all 190 spaces is left to the other runs: it renders
@@ -34,7 +34,9 @@ thread)
     tests="$build/tests"
     "$tests/corvane_core_tests" \
         --gtest_filter='RealFft.*SeveralThreads*:RenderImpulseResponse.*OnAnyThread'
-    "$tests/corvane_plugin_tests"
+    # The idle passes at 192 kHz render on the calling thread with the render
+    # thread stopped: no threads meet, and the renders take minutes here.
+    "$tests/corvane_plugin_tests" --gtest_filter='-EngineTest.AtHighRatesTheIdlePassesEndAndKeepTheLoadedResponse'
     # Through the bundle, the framework's VST3 wrapper destroys a
     # MessageManagerLock's mutex while it is held (tsan.supp). That leaves
     # stale entries in the runtime's lock-order bookkeeping until they

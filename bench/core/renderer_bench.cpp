@@ -39,8 +39,8 @@ constexpr int kCathedral = 42;
 constexpr int kOpenField = 72;
 constexpr int kTelephoneEarpiece = 102;
 
-/// One render as the pipeline asks for it: size 1, distance 0.35, facing 0,
-/// speaker rig, 48 kHz, the single-source seed and the default tuning.
+/// One render as the pipeline asks for it: distance 0.35, facing 0, speaker
+/// rig, 48 kHz, the single-source seed and the default tuning.
 struct SpaceRender {
     RoomModel room;
     Position source;
@@ -48,8 +48,8 @@ struct SpaceRender {
     const SpaceRow* row = nullptr;
     double decay = 1.0;
 
-    SpaceRender(int space, double decayScale) : row(&spaceRow(space)), decay(decayScale) {
-        room = buildRoomModel(*row, 1.0);
+    SpaceRender(int space, double decayScale, double size = 1.0) : row(&spaceRow(space)), decay(decayScale) {
+        room = buildRoomModel(*row, size);
         source = sourceFractions(*row, room);
         listener = placeListener(*row, room, 0.35);
     }
@@ -108,8 +108,8 @@ FloorTime fftFloor(const SpaceRender& render) {
     return time;
 }
 
-void fftFloorBenchmark(benchmark::State& state, int space, double decay) {
-    const SpaceRender render(space, decay);
+void fftFloorBenchmark(benchmark::State& state, int space, double decay, double size) {
+    const SpaceRender render(space, decay, size);
     FloorTime time;
     for (auto _ : state) {
         time = fftFloor(render);
@@ -122,8 +122,8 @@ void fftFloorBenchmark(benchmark::State& state, int space, double decay) {
 /// A full render, timed against its FFT floor: every iteration also runs the
 /// floor, untimed, and the ratio is that of the best times of the two, so
 /// that load from elsewhere on the machine affects both alike.
-void renderBenchmark(benchmark::State& state, int space, double decay) {
-    const SpaceRender render(space, decay);
+void renderBenchmark(benchmark::State& state, int space, double decay, double size) {
+    const SpaceRender render(space, decay, size);
     double bestRender = std::numeric_limits<double>::infinity();
     double bestFloor = std::numeric_limits<double>::infinity();
     double bestTransforms = std::numeric_limits<double>::infinity();
@@ -155,13 +155,14 @@ std::size_t statusKilobytes(const std::string& field) {
     return 0;
 }
 
-/// Peak resident memory of one 12 s render above what the process held
-/// before, against the size of its band buffers (2 channels x 8 bands x M
-/// doubles). Large blocks are mapped and unmapped with every allocation, so
-/// resident memory follows what the render holds.
-void cathedralPeakMemory(benchmark::State& state) {
+/// Peak resident memory of one render above what the process held before,
+/// against the size of its band buffers (2 channels x 8 bands x M doubles):
+/// the 12 s cathedral, and the smallest room with the most image sources.
+/// Large blocks are mapped and unmapped with every allocation, so resident
+/// memory follows what the render holds.
+void peakMemory(benchmark::State& state, int space, double decay, double size) {
     mallopt(M_MMAP_THRESHOLD, 64 * 1024);
-    const SpaceRender render(kCathedral, 2.0);
+    const SpaceRender render(space, decay, size);
     const double bandBuffers =
         2.0 * kBandCount * static_cast<double>(render.setup().sampleCount) * sizeof(double);
     double peak = 0.0;
@@ -177,22 +178,28 @@ void cathedralPeakMemory(benchmark::State& state) {
     state.counters["peak_to_band_buffers"] = peak / bandBuffers;
 }
 
-#define CORVANE_RENDER_BENCHMARKS(name, space, decay)        \
-    BENCHMARK_CAPTURE(renderBenchmark, name, space, decay)   \
-        ->Unit(benchmark::kMillisecond)                      \
-        ->UseManualTime()                                    \
-        ->MinTime(2.0);                                      \
-    BENCHMARK_CAPTURE(fftFloorBenchmark, name, space, decay) \
-        ->Unit(benchmark::kMillisecond)                      \
-        ->UseManualTime()                                    \
+#define CORVANE_RENDER_BENCHMARKS(name, space, decay, size)        \
+    BENCHMARK_CAPTURE(renderBenchmark, name, space, decay, size)   \
+        ->Unit(benchmark::kMillisecond)                            \
+        ->UseManualTime()                                          \
+        ->MinTime(2.0);                                            \
+    BENCHMARK_CAPTURE(fftFloorBenchmark, name, space, decay, size) \
+        ->Unit(benchmark::kMillisecond)                            \
+        ->UseManualTime()                                          \
         ->MinTime(1.0)
 
-CORVANE_RENDER_BENCHMARKS(bedroom, kBedroom, 1.0);
-CORVANE_RENDER_BENCHMARKS(concert_hall, kConcertHall, 1.0);
-CORVANE_RENDER_BENCHMARKS(cathedral_decay_2, kCathedral, 2.0);
-CORVANE_RENDER_BENCHMARKS(telephone_earpiece, kTelephoneEarpiece, 1.0);
-CORVANE_RENDER_BENCHMARKS(open_field, kOpenField, 1.0);
-BENCHMARK(cathedralPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+CORVANE_RENDER_BENCHMARKS(bedroom, kBedroom, 1.0, 1.0);
+CORVANE_RENDER_BENCHMARKS(concert_hall, kConcertHall, 1.0, 1.0);
+CORVANE_RENDER_BENCHMARKS(cathedral_decay_2, kCathedral, 2.0, 1.0);
+CORVANE_RENDER_BENCHMARKS(telephone_earpiece, kTelephoneEarpiece, 1.0, 1.0);
+CORVANE_RENDER_BENCHMARKS(telephone_earpiece_size_quarter, kTelephoneEarpiece, 1.0, 0.25);
+CORVANE_RENDER_BENCHMARKS(open_field, kOpenField, 1.0, 1.0);
+BENCHMARK_CAPTURE(peakMemory, cathedral_decay_2, kCathedral, 2.0, 1.0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(peakMemory, telephone_earpiece_size_quarter, kTelephoneEarpiece, 1.0, 0.25)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace
 }  // namespace corvane

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <thread>
 
 #include "host/vst3_host.h"
@@ -125,6 +126,29 @@ TEST_F(HostedReverb, ChangeOfSpaceIsHeardAfterTheSwitch) {
     for (std::size_t i = 0; i < cathedral[0].size(); ++i)
         difference += std::abs(static_cast<double>(cathedral[0][i] - bedroom[0][i]));
     EXPECT_GT(difference, 1e-3);
+}
+
+// A host asks for the tail in samples, to know how long to go on after the
+// input falls silent: the tail covers the pre-delay, and while frozen it is
+// the format's mark for a tail without end.
+TEST_F(HostedReverb, TheTailCoversThePreDelayAndIsEndlessWhileFrozen) {
+    choose("Stereo input", 0, 3);
+    prepare(2);
+    const double response = plugin->getTailLengthSeconds();
+    ASSERT_TRUE(std::isfinite(response));
+    juce::AudioBuffer<float> silence(2, blockSize);
+    const auto tailAfterSet = [&](const char* name, float normalised) {
+        auto* p = parameter(name);
+        p->beginChangeGesture();
+        p->setValueNotifyingHost(normalised);
+        p->endChangeGesture();
+        silence.clear();
+        plugin->processBlock(silence, midi);
+        return plugin->getTailLengthSeconds();
+    };
+    EXPECT_NEAR(tailAfterSet("Pre-delay", 0.8f), response + 0.2, 1.0 / rate);  // 200 ms
+    EXPECT_EQ(tailAfterSet("Freeze", 1.0f), std::numeric_limits<double>::infinity());
+    EXPECT_NEAR(tailAfterSet("Freeze", 0.0f), response + 0.2, 1.0 / rate);
 }
 
 TEST_F(HostedReverb, MonoInputIsReverberatedOnBothSides) {

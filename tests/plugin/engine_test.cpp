@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <thread>
+#include <vector>
 
 #include "catalogue/pipeline.h"
 #include "parameters/ids.h"
@@ -176,6 +179,38 @@ TEST_F(EngineTest, StepToAPreRenderedNeighbourIsACacheHit) {
     EXPECT_TRUE(probe.newIrReady());
 }
 
+// At high rates a long space's six-channel responses are large: twelve
+// neighbours and the loaded response do not fit in the cache. The idle passes
+// keep the loaded response and stop once the cache is full of neighbours,
+// instead of evicting and rendering them again without end.
+TEST_F(EngineTest, AtHighRatesTheIdlePassesEndAndKeepTheLoadedResponse) {
+    set(ids::scene, 42.0f);  // the cathedral, heard from a stage of two sources
+    set(ids::decay, 2.0f);   // its neighbours as long as the cathedral itself
+    prepare(192000.0, blockSize);
+    probe.stopRenderThread();
+    const auto loaded = probe.loadedRequest();
+    ASSERT_EQ(probe.cache().size(), 1u);
+    ASSERT_EQ(probe.cache().front().response.getNumChannels(), 6);
+    ASSERT_GT(13u * cacheBytes(probe.cache()), maxCacheBytes);
+
+    const auto responses = [&] {
+        std::vector<const float*> buffers;
+        for (const auto& entry : probe.cache())
+            buffers.push_back(entry.response.getReadPointer(0));
+        return buffers;
+    };
+    probe.preRenderNeighbours();
+    const auto rendered = responses();
+    EXPECT_GE(rendered.size(), 3u);
+    EXPECT_LE(cacheBytes(probe.cache()), maxCacheBytes);
+    for (int pass = 2; pass <= 3; ++pass) {
+        probe.preRenderNeighbours();
+        EXPECT_EQ(responses(), rendered) << "rendered again in pass " << pass;
+    }
+    EXPECT_TRUE(std::any_of(probe.cache().begin(), probe.cache().end(),
+                            [&](const auto& entry) { return entry.request == loaded; }));
+}
+
 TEST_F(EngineTest, OfTwoQuickChangesOnlyTheSecondIsLoaded) {
     set(ids::stereoinput, 0.0f);
     prepare();
@@ -254,6 +289,82 @@ TEST_F(EngineTest, ANewResponseWaitsUntilTheSwitchBeforeItHasRunItsCourse) {
     EXPECT_EQ(probe.currentIrLength(), firstLength);
     EXPECT_TRUE(probe.newIrReady());
     EXPECT_EQ(probe.expectedIrLength(), secondLength);
+}
+
+// Hosts stop processing on silence, and offline renders end, where the tail
+// ends: it covers the response held back by the pre-delay, and a frozen loop
+// never ends.
+TEST_F(EngineTest, TheTailCoversThePreDelayAndIsEndlessWhileFrozen) {
+    set(ids::stereoinput, 0.0f);
+    prepare();
+    const double response = probe.expectedIrLength() / rate;
+    EXPECT_DOUBLE_EQ(processor.getTailLengthSeconds(), response);
+
+    juce::AudioBuffer<float> block(2, blockSize);
+    const auto tailAfterABlock = [&] {
+        block.clear();
+        processor.processBlock(block, midi);
+        return processor.getTailLengthSeconds();
+    };
+    set(ids::predelay, 200.0f);
+    EXPECT_NEAR(tailAfterABlock(), response + 0.2, 1e-6);
+    set(ids::predelaysync, 6.0f);  // a sixteenth note: 125 ms at 120 beats per minute
+    EXPECT_NEAR(tailAfterABlock(), response + 0.125, 1e-6);
+    set(ids::predelaysync, 16.0f);  // a whole note is two seconds, held to 250 ms
+    EXPECT_NEAR(tailAfterABlock(), response + 0.25, 1e-6);
+
+    set(ids::freeze, 1.0f);
+    EXPECT_EQ(tailAfterABlock(), std::numeric_limits<double>::infinity());
+    EXPECT_EQ(processor.getTailLengthSeconds(), std::numeric_limits<double>::infinity());
+    set(ids::freeze, 0.0f);
+    EXPECT_NEAR(tailAfterABlock(), response + 0.25, 1e-6);
+}
+
+// A render that runs out of memory is given up on the render thread: the
+// response loaded before plays on, and the next change is rendered as usual.
+TEST_F(EngineTest, ARenderOutOfMemoryKeepsTheCurrentResponsePlaying) {
+    if (!testing::LargeAllocationFailure::available())
+        GTEST_SKIP() << "the allocation functions belong to the sanitizer's runtime";
+    set(ids::stereoinput, 0.0f);
+    prepare();
+    const auto bedroom = clickResponse(blockSize * 8);
+    const int firstSet = probe.currentSet();
+    {
+        const testing::LargeAllocationFailure outOfMemory(1 << 20);
+        set(ids::scene, 42.0f);  // the cathedral: its bands take many megabytes
+        juce::AudioBuffer<float> silence(2, blockSize);
+        const auto play = [&] {
+            silence.clear();
+            processor.processBlock(silence, midi);
+        };
+        ASSERT_TRUE(eventually(
+            [&] {
+                play();
+                return !probe.renderRequested();
+            },
+            20s, blockDuration));
+        // The render fails at its first large block, within milliseconds.
+        const auto end = std::chrono::steady_clock::now() + 1s;
+        while (std::chrono::steady_clock::now() < end) {
+            play();
+            std::this_thread::sleep_for(blockDuration);
+        }
+    }
+    EXPECT_TRUE(probe.renderThreadRunning());
+    EXPECT_FALSE(probe.newIrReady());
+    EXPECT_FALSE(probe.switching());
+    EXPECT_EQ(probe.currentSet(), firstSet);
+    const auto heard = clickResponse(blockSize * 8);
+    float peak = 0.0f, difference = 0.0f;
+    for (std::size_t i = 0; i < bedroom.size(); ++i) {
+        peak = std::max(peak, std::abs(bedroom[i]));
+        difference = std::max(difference, std::abs(heard[i] - bedroom[i]));
+    }
+    EXPECT_LT(difference, peak * 1e-3f);
+
+    set(ids::scene, 22.0f);
+    EXPECT_TRUE(switchedFrom(firstSet));
+    EXPECT_EQ(probe.loadedRequest().spaceIndex, 22);
 }
 
 TEST_F(EngineTest, PreparingAgainAtAnotherRateRestartsOneRenderThread) {

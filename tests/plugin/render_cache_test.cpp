@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <span>
 
 #include "plugin/render_cache.h"
 
@@ -75,7 +77,7 @@ TEST(CachePruning, StaysWithinItsBoundAndErasesTheLeastRecentlyUsed) {
         cache.push_back(entryOf(i, i % 3 == 0 ? 6 : 2, 1000, i + 1));
         if (i == 20)
             cache.front().lastUse = 1000;  // a recent cache hit keeps the oldest entry
-        pruneCache(cache, bound);
+        pruneCache(cache, nullptr, {}, bound);
         if (cache.size() >= 3) {
             EXPECT_LE(cacheBytes(cache), bound);
         }
@@ -88,13 +90,54 @@ TEST(CachePruning, NeverBelowTwoEntries) {
     std::vector<RenderCacheEntry> cache;
     cache.push_back(entryOf(0, 6, 10'000, 1));
     cache.push_back(entryOf(1, 6, 10'000, 2));
-    pruneCache(cache, 100);
+    pruneCache(cache, nullptr, {}, 100);
     EXPECT_EQ(cache.size(), 2u);
     cache.push_back(entryOf(2, 2, 10, 3));
-    pruneCache(cache, 100);
+    pruneCache(cache, nullptr, {}, 100);
     ASSERT_EQ(cache.size(), 2u);
     EXPECT_EQ(cache[0].request.spaceIndex, 1);
     EXPECT_EQ(cache[1].request.spaceIndex, 2);
+}
+
+RenderRequest requestOf(int space) {
+    RenderRequest request;
+    request.spaceIndex = space;
+    return request;
+}
+
+// The loaded entry stays whatever its age; the spared ones go only once
+// nothing else is left, the least recently used of them first.
+TEST(CachePruning, KeepsTheLoadedEntryAndSparesWhatItIsAskedTo) {
+    std::vector<RenderCacheEntry> cache;
+    for (int space = 0; space < 6; ++space)
+        cache.push_back(entryOf(space, 2, 1000, space + 1));
+    const RenderRequest loaded = requestOf(0);
+    const RenderRequest spared[] = {requestOf(1), requestOf(2), requestOf(5)};
+
+    pruneCache(cache, &loaded, spared, 4 * 8000);
+    ASSERT_EQ(cache.size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(cache[i].request.spaceIndex, (std::array{0, 1, 2, 5}[i]));
+
+    pruneCache(cache, &loaded, spared, 2 * 8000);
+    ASSERT_EQ(cache.size(), 2u);
+    EXPECT_EQ(cache[0].request.spaceIndex, 0);
+    EXPECT_EQ(cache[1].request.spaceIndex, 5);
+
+    // With the loaded entry and one other left, the bound gives way.
+    pruneCache(cache, &loaded, {}, 0);
+    EXPECT_EQ(cache.size(), 2u);
+}
+
+TEST(CacheRoom, OneMoreAsLargeAsTheLargestOfTheRequestsMustFitBesideThem) {
+    std::vector<RenderCacheEntry> cache;
+    cache.push_back(entryOf(0, 6, 1000, 1));  // 24000 bytes
+    cache.push_back(entryOf(1, 2, 1000, 2));  // 8000 bytes
+    cache.push_back(entryOf(2, 2, 5000, 3));  // 40000 bytes, not among the requests
+    const RenderRequest both[] = {requestOf(0), requestOf(1), requestOf(7)};
+    EXPECT_TRUE(roomForAnother(cache, both, 56000));
+    EXPECT_FALSE(roomForAnother(cache, both, 55999));
+    EXPECT_TRUE(roomForAnother(cache, std::span<const RenderRequest>{}, 0));
 }
 
 }  // namespace

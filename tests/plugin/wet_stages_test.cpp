@@ -4,8 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <limits>
+#include <memory>
 #include <vector>
 
+#include "catalogue/device_stage.h"
 #include "catalogue/spaces.h"
 
 namespace corvane {
@@ -372,6 +376,132 @@ TEST(WetStages, NeutralSettingsLeaveTheSignal) {
     auto dry = noise(1024, 0.5f, 3);
     stages.process(part(output, 0, 1024), juce::dsp::AudioBlock<const float>(dry), WetStageSettings{});
     expectClose(output, input);
+}
+
+// Non-finite samples --------------------------------------------------------
+
+/// One block through a stage: the wet channels in place, the dry input beside.
+using StageRun =
+    std::function<void(juce::AudioBuffer<float>& wet, const juce::AudioBuffer<float>& dry, int block)>;
+
+/// Every stage with state, each in a setting where that state is used.
+std::vector<std::pair<const char*, std::function<StageRun()>>> statefulStages() {
+    const auto dryBlock = [](const juce::AudioBuffer<float>& dry) {
+        return juce::dsp::AudioBlock<const float>(dry);
+    };
+    const auto cuts = [](float lowCutHz, float highCutHz) {
+        return [lowCutHz, highCutHz]() -> StageRun {
+            auto stage = std::make_shared<CutFilters>();
+            stage->prepare(kSpec);
+            return [stage, lowCutHz, highCutHz](auto& wet, const auto&, int) {
+                stage->process(part(wet, 0, wet.getNumSamples()), lowCutHz, highCutHz);
+            };
+        };
+    };
+    return {
+        {"device stage",
+         [] {
+             auto stage = std::make_shared<DeviceStage>();
+             stage->prepare(kRate);
+             stage->setDevice(15);  // a telephone: three filters, drive and compression
+             return [stage](auto& wet, const auto&, int) {
+                 stage->process(wet.getArrayOfWritePointers(), 2, wet.getNumSamples());
+             };
+         }},
+        {"freeze, frozen after the bad sample",
+         [] {
+             auto stage = std::make_shared<Freeze>();
+             stage->prepare(kRate);
+             return [stage](auto& wet, const auto&, int block) {
+                 stage->process(part(wet, 0, wet.getNumSamples()), block > 0);
+             };
+         }},
+        {"tail modulation",
+         [] {
+             auto stage = std::make_shared<TailModulation>();
+             stage->prepare(kSpec);
+             return [stage](auto& wet, const auto&, int) {
+                 stage->process(part(wet, 0, wet.getNumSamples()), 100.0f, 1.0f);
+             };
+         }},
+        {"low cut", cuts(300.0f, 20000.0f)},
+        {"high cut", cuts(20.0f, 3000.0f)},
+        {"crossfeed",
+         [] {
+             auto stage = std::make_shared<Crossfeed>();
+             stage->prepare(kRate);
+             return [stage](auto& wet, const auto&, int) {
+                 stage->process(part(wet, 0, wet.getNumSamples()), 100.0f);
+             };
+         }},
+        {"ducker",
+         [dryBlock] {
+             auto stage = std::make_shared<Ducker>();
+             stage->prepare(kRate);
+             return [stage, dryBlock](auto& wet, const auto& dry, int) {
+                 stage->process(part(wet, 0, wet.getNumSamples()), dryBlock(dry), 12.0f, -30.0f, 300.0f);
+             };
+         }},
+        {"all wet stages",
+         [dryBlock] {
+             auto stages = std::make_shared<WetStages>();
+             stages->prepare(kSpec);
+             return [stages, dryBlock](auto& wet, const auto& dry, int) {
+                 const WetStageSettings settings{.characterDrive = 0.55,
+                                                 .tailModulation = 50.0f,
+                                                 .lowCut = 100.0f,
+                                                 .highCut = 8000.0f,
+                                                 .width = 1.5f,
+                                                 .crossfeed = 50.0f,
+                                                 .duck = 6.0f};
+                 stages->process(part(wet, 0, wet.getNumSamples()), dryBlock(dry), settings);
+             };
+         }},
+    };
+}
+
+bool allFinite(const juce::AudioBuffer<float>& buffer) {
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (!std::isfinite(buffer.getSample(channel, i)))
+                return false;
+    return true;
+}
+
+// One bad sample in the wet signal and in the dry input may spoil the rest of
+// its block, but not the blocks after it.
+TEST(NonFiniteSamples, EveryStatefulStageIsFiniteFromTheNextBlockOn) {
+    constexpr int blockSize = 2048;
+    for (const auto& [name, makeStage] : statefulStages()) {
+        for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+            const StageRun run = makeStage();
+            for (int block = 0; block < 3; ++block) {
+                auto wet = noise(blockSize, 0.5f, block + 1);
+                const auto dry = [&] {
+                    auto input = noise(blockSize, 0.5f, block + 11);
+                    if (block == 0)
+                        input.setSample(0, 10, bad);
+                    return input;
+                }();
+                if (block == 0)
+                    wet.setSample(0, 10, bad);
+                run(wet, dry, block);
+                if (block > 0) {
+                    EXPECT_TRUE(allFinite(wet)) << name << ", " << bad << ", block " << block;
+                }
+            }
+        }
+    }
+}
+
+TEST(NonFiniteSamples, AnInfiniteInputSampleDoesNotStopTheDucking) {
+    Ducker ducker;
+    ducker.prepare(kRate);
+    auto wet = constant(512, 1.0f, 1.0f);
+    auto dry = constant(512, 0.0f, 0.0f);
+    dry.setSample(0, 10, std::numeric_limits<float>::infinity());
+    ducker.process(part(wet, 0, 512), juce::dsp::AudioBlock<const float>(dry), 12.0f, -30.0f, 300.0f);
+    EXPECT_NEAR(juce::Decibels::gainToDecibels(settledDuckGain(ducker, -12.0f)), -12.0f, 0.01f);
 }
 
 }  // namespace

@@ -41,12 +41,21 @@ TEST(AxisImages, AlternateShiftedAndMirroredImagesWithTheirHits) {
     EXPECT_EQ(images[7].highHits, 1);
 }
 
-TEST(ImageSources, DirectSoundFirstAndOnlyImagesWithinTheEarlyWindow) {
+/// The images of the audible ones, in their order.
+std::vector<ImageSource> imagesOf(const std::vector<AudibleImage>& audible) {
+    std::vector<ImageSource> images;
+    for (const AudibleImage& image : audible) {
+        images.push_back(image.image);
+    }
+    return images;
+}
+
+TEST(AudibleImages, DirectSoundFirstAndOnlyImagesWithinTheEarlyWindow) {
     const RoomModel room = box(4.0, 5.0, 3.0, plaster_on_masonry);
     const Vector3 source{1.0, 1.5, 1.2};
     const Vector3 listener{3.0, 3.5, 1.6};
     const double earlyEnd = 0.03;
-    const std::vector<ImageSource> images = imageSources(room, source, listener, earlyEnd, 1u);
+    const std::vector<ImageSource> images = imagesOf(audibleImages(room, source, listener, earlyEnd, 1u));
     ASSERT_GT(images.size(), 20u);
     EXPECT_EQ(images[0].order, 0);
     EXPECT_EQ(images[0].position.x, source.x);
@@ -64,17 +73,19 @@ TEST(ImageSources, DirectSoundFirstAndOnlyImagesWithinTheEarlyWindow) {
     EXPECT_EQ(firstOrder, 6);
 }
 
-TEST(ImageSources, ScatteringMovesReflectionsBySeedButNeverAheadOfTheDirectSound) {
+TEST(AudibleImages, ScatteringMovesReflectionsBySeedButNeverAheadOfTheDirectSound) {
     // A long narrow corridor: its many side reflections arrive just after the
     // direct sound, so scattering can push them ahead of it.
     const RoomModel still = box(0.5, 10.0, 0.5, concrete_sealed, 0.0);
     const RoomModel rough = box(0.5, 10.0, 0.5, concrete_sealed, 0.95);
     const Vector3 source{0.25, 1.0, 0.25};
     const Vector3 listener{0.25, 9.0, 0.25};
-    const std::vector<ImageSource> exact = imageSources(still, source, listener, 0.03, 1u);
-    const std::vector<ImageSource> exactOtherSeed = imageSources(still, source, listener, 0.03, 2u);
-    const std::vector<ImageSource> moved = imageSources(rough, source, listener, 0.03, 1u);
-    const std::vector<ImageSource> movedOtherSeed = imageSources(rough, source, listener, 0.03, 2u);
+    const std::vector<ImageSource> exact = imagesOf(audibleImages(still, source, listener, 0.03, 1u));
+    const std::vector<ImageSource> exactOtherSeed =
+        imagesOf(audibleImages(still, source, listener, 0.03, 2u));
+    const std::vector<ImageSource> moved = imagesOf(audibleImages(rough, source, listener, 0.03, 1u));
+    const std::vector<ImageSource> movedOtherSeed =
+        imagesOf(audibleImages(rough, source, listener, 0.03, 2u));
     ASSERT_EQ(exact.size(), moved.size());
     ASSERT_EQ(exact.size(), exactOtherSeed.size());
     const double direct = length(source - listener);
@@ -97,8 +108,7 @@ TEST(AudibleImages, GainsArePowersOfFaceAndFurnishingFactors) {
     room.faceMaterials = {carpet_on_pad, acoustic_tile,  brick_painted,
                           glass_window,  wood_panelling, curtain_light};
     room.extraSurfaces = {{6.0, bedding}, {4.0, curtain_light}};
-    const std::vector<ImageSource> images = imageSources(room, {1.0, 1.5, 1.2}, {3.0, 3.5, 1.6}, 0.05, 1u);
-    const std::vector<AudibleImage> audible = audibleImages(room, images);
+    const std::vector<AudibleImage> audible = audibleImages(room, {1.0, 1.5, 1.2}, {3.0, 3.5, 1.6}, 0.05, 1u);
     ASSERT_FALSE(audible.empty());
     for (double gain : audible[0].gains) {
         EXPECT_EQ(gain, 1.0);
@@ -122,17 +132,19 @@ TEST(AudibleImages, GainsArePowersOfFaceAndFurnishingFactors) {
 TEST(AudibleImages, ImagesQuieterThanTheFloorInEveryBandAreDropped) {
     // Furnishing that absorbs more than the faces' area: 0.2236 per order, so
     // order 7 (2.8e-5) stays and order 8 (6.3e-6) goes.
-    RoomModel room = box(2.0, 2.0, 2.0, concrete_sealed);
+    const RoomModel bare = box(2.0, 2.0, 2.0, concrete_sealed);
+    RoomModel room = bare;
     room.extraSurfaces = {{40.0, audience_seated}};
-    const std::vector<ImageSource> images = imageSources(room, {0.5, 0.7, 1.0}, {1.5, 1.2, 1.1}, 0.05, 1u);
-    const std::vector<AudibleImage> audible = audibleImages(room, images);
+    const Vector3 source{0.5, 0.7, 1.0};
+    const Vector3 listener{1.5, 1.2, 1.1};
     int loudest = 0;
-    for (const AudibleImage& image : audible) {
+    for (const AudibleImage& image : audibleImages(room, source, listener, 0.05, 1u)) {
         loudest = std::max(loudest, image.image.order);
     }
+    // The same box without furnishing keeps every image of its window.
     int deepest = 0;
-    for (const ImageSource& image : images) {
-        deepest = std::max(deepest, image.order);
+    for (const AudibleImage& image : audibleImages(bare, source, listener, 0.05, 1u)) {
+        deepest = std::max(deepest, image.image.order);
     }
     EXPECT_EQ(loudest, 7);
     EXPECT_GT(deepest, 8);
@@ -141,8 +153,7 @@ TEST(AudibleImages, ImagesQuieterThanTheFloorInEveryBandAreDropped) {
 TEST(AudibleImages, AnOpenFaceRemovesEveryImageThatHitsIt) {
     RoomModel room = box(4.0, 5.0, 3.0, concrete_sealed);
     room.faceMaterials[1] = open;  // the ceiling
-    const std::vector<ImageSource> images = imageSources(room, {1.0, 1.5, 1.2}, {3.0, 3.5, 1.6}, 0.05, 1u);
-    const std::vector<AudibleImage> audible = audibleImages(room, images);
+    const std::vector<AudibleImage> audible = audibleImages(room, {1.0, 1.5, 1.2}, {3.0, 3.5, 1.6}, 0.05, 1u);
     ASSERT_GT(audible.size(), 10u);
     for (const AudibleImage& image : audible) {
         EXPECT_EQ(image.image.hits[Ceiling], 0);
@@ -152,6 +163,33 @@ TEST(AudibleImages, AnOpenFaceRemovesEveryImageThatHitsIt) {
         floorOnly += image.image.hits[Floor] == 1 && image.image.order == 1;
     }
     EXPECT_EQ(floorOnly, 1);
+}
+
+TEST(AudibleImages, DroppedImagesStillTakeTheirStepOfTheScattering) {
+    // Furnishing changes the gains only: the same scattered box keeps all its
+    // images bare and drops the deep ones furnished, and each image kept in
+    // both lies at the very same place.
+    const RoomModel bare = box(2.0, 2.0, 2.0, concrete_sealed, 0.6);
+    RoomModel furnished = bare;
+    furnished.extraSurfaces = {{40.0, audience_seated}};
+    const Vector3 source{0.5, 0.7, 1.0};
+    const Vector3 listener{1.5, 1.2, 1.1};
+    const std::vector<ImageSource> all = imagesOf(audibleImages(bare, source, listener, 0.05, 3u));
+    const std::vector<ImageSource> kept = imagesOf(audibleImages(furnished, source, listener, 0.05, 3u));
+    ASSERT_LT(kept.size(), all.size() / 2);
+    ASSERT_GT(kept.size(), 100u);
+    // Generation order holds in both: the kept images are a subsequence of all.
+    std::size_t next = 0;
+    for (const ImageSource& image : kept) {
+        while (next < all.size() && all[next].hits != image.hits) {
+            ++next;
+        }
+        ASSERT_LT(next, all.size());
+        EXPECT_EQ(all[next].position.x, image.position.x);
+        EXPECT_EQ(all[next].position.y, image.position.y);
+        EXPECT_EQ(all[next].position.z, image.position.z);
+        ++next;
+    }
 }
 
 TEST(FurnishingFactors, FollowTheExtraSurfacesAbsorptionUpTo95Percent) {

@@ -1,12 +1,16 @@
 #include "renderer/render.h"
 
 #include <cmath>
+#include <limits>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "catalogue/legacy_renderer.h"
 #include "catalogue/materials.h"
+#include "catalogue/pipeline.h"
 #include "renderer/render_setup.h"
 #include "tests/renderer/render_fixture.h"
 
@@ -88,6 +92,46 @@ TEST(RenderImpulseResponse, EarlyLateBalanceRemovesTheTailOrTheEarlyPart) {
     EXPECT_LT(energy(lateOnly, 0, fadeStart), 1e-3 * energy(both, 0, fadeStart));
     // The tail keeps the level the early part set.
     EXPECT_NEAR(energy(lateOnly, afterEarly, end) / energy(both, afterEarly, end), 1.0, 1e-6);
+}
+
+// A room of no extent, or a position that is no number, has no image sources
+// to count: each such render is silence of the shortest length, from either
+// model and through the pipeline.
+TEST(RenderImpulseResponse, ARoomOrPlacementThatIsNoNumberRendersSilence) {
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* fault;
+        void (*apply)(RenderInputs&);
+    } cases[] = {
+        {"zero width", [](RenderInputs& in) { in.room.width = 0.0; }},
+        {"width under a millimetre", [](RenderInputs& in) { in.room.width = 1e-300; }},
+        {"negative length", [](RenderInputs& in) { in.room.length = -3.0; }},
+        {"NaN length", [](RenderInputs& in) { in.room.length = nan; }},
+        {"infinite height", [](RenderInputs& in) { in.room.height = inf; }},
+        {"NaN source", [](RenderInputs& in) { in.source.x = nan; }},
+        {"infinite listener", [](RenderInputs& in) { in.listener.y = inf; }},
+    };
+    for (const auto& c : cases) {
+        RenderInputs inputs = spaceInputs(kBedroom);
+        c.apply(inputs);
+        const RenderedResponse current = render(inputs);
+        const RenderedResponse legacy = renderImpulseResponseLegacy(
+            inputs.room, inputs.source, inputs.listener, inputs.rigMode, inputs.facing, inputs.sampleRate,
+            inputs.sourceAim, inputs.spaceDirectivity, 0.0, inputs.seed, inputs.decayScale);
+        for (const RenderedResponse* response : {&current, &legacy}) {
+            ASSERT_EQ(response->channels.size(), 2u) << c.fault;
+            for (const auto& channel : response->channels) {
+                EXPECT_EQ(channel, std::vector<double>(4000, 0.0)) << c.fault;
+            }
+        }
+    }
+    for (const auto& [size, distance] : {std::pair{0.0, 0.35}, std::pair{nan, 0.35}, std::pair{1.0, nan}}) {
+        const ImpulseResponse finished =
+            renderSpace(kBedroom, distance, size, 1.0, 0.0, SpeakerRig, 48000.0, kRenderSeed, {});
+        ASSERT_EQ(finished.channels.size(), 2u);
+        EXPECT_EQ(finished.channels[0], std::vector<double>(12000, 0.0));
+    }
 }
 
 TEST(CurrentRenderSetup, StageAzimuthZeroLeavesTheSourceUnclampedAndOtherAnglesTurnItClockwise) {

@@ -1,6 +1,8 @@
 #include "support/allocation_trap.h"
 
+#include <atomic>
 #include <cstdlib>
+#include <limits>
 #include <new>
 
 // ThreadSanitizer's runtime always links its own global allocation functions,
@@ -19,6 +21,7 @@ namespace {
 
 thread_local bool armed = false;
 thread_local CallSites sitesSeen;
+std::atomic<std::size_t> smallestFailingSize{std::numeric_limits<std::size_t>::max()};
 
 void noteAllocation() {
     if (!armed || capturingCallStack())
@@ -39,6 +42,8 @@ void onRelease(const volatile void*) {}
 #else
 void* allocate(std::size_t size) {
     noteAllocation();
+    if (size >= smallestFailingSize.load(std::memory_order_relaxed))
+        throw std::bad_alloc();
     if (void* p = std::malloc(size == 0 ? 1 : size))
         return p;
     throw std::bad_alloc();
@@ -46,6 +51,8 @@ void* allocate(std::size_t size) {
 
 void* allocateAligned(std::size_t size, std::align_val_t alignment) {
     noteAllocation();
+    if (size >= smallestFailingSize.load(std::memory_order_relaxed))
+        throw std::bad_alloc();
     const auto align = static_cast<std::size_t>(alignment);
     if (void* p = std::aligned_alloc(align, (size + align - 1) / align * align))
         return p;
@@ -83,6 +90,22 @@ std::vector<AllocationSite> AllocationTrap::sites() const {
         result.push_back({seen[i].count, frames[i]});
     armed = wasArmed;
     return result;
+}
+
+LargeAllocationFailure::LargeAllocationFailure(std::size_t bytes) {
+    smallestFailingSize = bytes;
+}
+
+LargeAllocationFailure::~LargeAllocationFailure() {
+    smallestFailingSize = std::numeric_limits<std::size_t>::max();
+}
+
+bool LargeAllocationFailure::available() {
+#if defined(CORVANE_ALLOCATION_HOOK)
+    return false;
+#else
+    return true;
+#endif
 }
 
 }  // namespace corvane::testing

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,20 @@ public:
     std::string firstAllocation() const;
     /// Every distinct place seen so far; the trap is off while it looks.
     std::vector<AllocationSite> sites() const;
+};
+
+/// While alive, every allocation through operator new of at least the given
+/// size fails with std::bad_alloc, on every thread: a machine that has run
+/// out of memory for large blocks. Under ThreadSanitizer, whose runtime owns
+/// the allocation functions, it cannot make them fail: see available().
+class LargeAllocationFailure {
+public:
+    explicit LargeAllocationFailure(std::size_t bytes);
+    ~LargeAllocationFailure();
+    LargeAllocationFailure(const LargeAllocationFailure&) = delete;
+    LargeAllocationFailure& operator=(const LargeAllocationFailure&) = delete;
+
+    static bool available();
 };
 
 }  // namespace corvane::testing
