@@ -4,6 +4,7 @@
 
 #include "catalogue/spaces.h"
 #include "parameters/ids.h"
+#include "plugin/editor/corvane_editor.h"
 
 namespace corvane {
 
@@ -99,8 +100,10 @@ void CorvaneProcessor::prepareToPlay(double sampleRate, int maximumBlockSize) {
         std::max(4, static_cast<int>(std::ceil(2.0 * sampleRate / std::max(maximumBlockSize, 1))));
 
     const auto request = makeRenderRequest();
-    installResponse(*renderResponse(request, [] { return false; }), nullptr);
+    const auto* entry = renderResponse(request, [] { return false; });
+    installResponse(*entry, nullptr);
     waitForLoad();
+    decayCurves.publish(measureDecayCurves(entry->response, entry->request.sampleRate));
     lastRenderedRequest = request;
     lastRequestedRequest = request;
 
@@ -137,7 +140,7 @@ bool CorvaneProcessor::isMidiEffect() const {
 }
 
 juce::AudioProcessorEditor* CorvaneProcessor::createEditor() {
-    return new juce::GenericAudioProcessorEditor(*this);
+    return new CorvaneEditor(*this, parameters, decayCurves);
 }
 
 bool CorvaneProcessor::hasEditor() const {

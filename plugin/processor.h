@@ -11,6 +11,8 @@
 #include "catalogue/device_stage.h"
 #include "parameters/layout.h"
 #include "parameters/space_selection.h"
+#include "plugin/decay_curves.h"
+#include "plugin/host_text_notice.h"
 #include "plugin/render_cache.h"
 #include "plugin/render_request.h"
 #include "plugin/wet_stages.h"
@@ -51,6 +53,9 @@ public:
 
     /// The render request the current parameters ask for.
     RenderRequest makeRenderRequest() const;
+
+    /// The decay curves of the response that plays, for the editor.
+    const DecayCurveSlot& getDecayCurves() const { return decayCurves; }
 
 private:
     friend struct ProcessorProbe;
@@ -146,6 +151,9 @@ private:
     double currentSampleRate = 48000.0;
     int currentBlockSize = 512;
     std::atomic<double> tailLengthSeconds{3.0};
+
+    DecayCurveSlot decayCurves;
+    HostTextNotice hostTextNotice{*this, spaceIndexCell};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CorvaneProcessor)
 };
