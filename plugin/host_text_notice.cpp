@@ -23,7 +23,8 @@ void HostTextNotice::timerCallback() {
     // parameter info becomes kParamTitlesChanged only when a name or unit
     // changes, which ours never do.
     processor.updateHostDisplay(
-        juce::AudioProcessorListener::ChangeDetails{}.withProgramChanged(true).withParameterInfoChanged(true));
+        juce::AudioProcessorListener::ChangeDetails{}.withProgramChanged(true).withParameterInfoChanged(
+            true));
 }
 
 }  // namespace corvane

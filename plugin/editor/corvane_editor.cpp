@@ -7,10 +7,11 @@ constexpr int smallestSide = 320;
 constexpr int largestSide = 4096;
 }  // namespace
 
-CorvaneEditor::CorvaneEditor(juce::AudioProcessor& processorToEdit, juce::AudioProcessorValueTreeState& parameters,
-                             const DecayCurveSlot& curves)
+CorvaneEditor::CorvaneEditor(juce::AudioProcessor& processorToEdit,
+                             juce::AudioProcessorValueTreeState& parameters, const DecayCurveSlot& curves)
     : juce::AudioProcessorEditor(processorToEdit), layout(parameters, curves) {
     setTitle("Corvane");
+    setLookAndFeel(&look);
     setFocusContainerType(FocusContainerType::keyboardFocusContainer);
     viewport.setViewedComponent(&layout, false);
     viewport.setScrollBarsShown(true, true, false, false);
@@ -23,7 +24,9 @@ CorvaneEditor::CorvaneEditor(juce::AudioProcessor& processorToEdit, juce::AudioP
     setSize(natural.getWidth(), natural.getHeight());
 }
 
-CorvaneEditor::~CorvaneEditor() = default;
+CorvaneEditor::~CorvaneEditor() {
+    setLookAndFeel(nullptr);
+}
 
 void CorvaneEditor::resized() {
     viewport.setBounds(getLocalBounds());

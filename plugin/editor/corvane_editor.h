@@ -4,6 +4,7 @@
 
 #include "plugin/decay_curves.h"
 #include "plugin/editor/editor_layout.h"
+#include "plugin/editor/editor_look.h"
 #include "plugin/editor/text_refresh.h"
 
 namespace corvane {
@@ -23,6 +24,7 @@ public:
     void resized() override;
 
 private:
+    EditorLook look;
     EditorLayout layout;
     juce::Viewport viewport;
     TextRefresh textRefresh{[this] { layout.refresh(); }};

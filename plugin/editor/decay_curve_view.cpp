@@ -1,8 +1,8 @@
 #include "plugin/editor/decay_curve_view.h"
 
 #include <algorithm>
-#include <vector>
 #include <cmath>
+#include <vector>
 
 #include "plugin/editor/palette.h"
 
@@ -55,12 +55,16 @@ bool DecayCurveView::refresh() {
 }
 
 void DecayCurveView::paint(juce::Graphics& g) {
-    const auto plot = getLocalBounds().toFloat().withTrimmedLeft(leftMargin).withTrimmedBottom(bottomMargin)
-                          .withTrimmedTop(topMargin).withTrimmedRight(rightMargin);
+    const auto plot = getLocalBounds()
+                          .toFloat()
+                          .withTrimmedLeft(leftMargin)
+                          .withTrimmedBottom(bottomMargin)
+                          .withTrimmedTop(topMargin)
+                          .withTrimmedRight(rightMargin);
     g.setColour(palette::mutedText);
     g.setFont(palette::font(12.0f, true));
-    g.drawText("Energy decay per octave band", getLocalBounds().removeFromTop(16), juce::Justification::centredLeft,
-               false);
+    g.drawText("Energy decay per octave band", getLocalBounds().removeFromTop(16),
+               juce::Justification::centredLeft, false);
     g.setColour(palette::well);
     g.fillRect(plot);
 
@@ -69,7 +73,9 @@ void DecayCurveView::paint(juce::Graphics& g) {
         span = std::max(span, secondsToBottom(levels, curves.step));
     if (span <= 0.0)
         span = 1.0;
-    const auto x = [&](double seconds) { return plot.getX() + static_cast<float>(seconds / span) * plot.getWidth(); };
+    const auto x = [&](double seconds) {
+        return plot.getX() + static_cast<float>(seconds / span) * plot.getWidth();
+    };
     const auto y = [&](float db) { return plot.getY() + db / bottomDb * plot.getHeight(); };
 
     g.setFont(palette::font(11.0f));
@@ -77,12 +83,14 @@ void DecayCurveView::paint(juce::Graphics& g) {
         g.setColour(palette::panelEdge);
         g.drawHorizontalLine(static_cast<int>(y(static_cast<float>(db))), plot.getX(), plot.getRight());
         g.setColour(palette::mutedText);
-        g.drawText(juce::String(db) + " dB", juce::Rectangle<float>(0.0f, y(static_cast<float>(db)) - 7.0f, leftMargin - 4.0f, 14.0f),
+        g.drawText(juce::String(db) + " dB",
+                   juce::Rectangle<float>(0.0f, y(static_cast<float>(db)) - 7.0f, leftMargin - 4.0f, 14.0f),
                    juce::Justification::centredRight, false);
     }
-    g.drawText(juce::String(span, span < 1.0 ? 2 : 1) + " s", plot.withTop(plot.getBottom() + 2.0f).withHeight(14.0f),
-               juce::Justification::topRight, false);
-    g.drawText("0 s", plot.withTop(plot.getBottom() + 2.0f).withHeight(14.0f), juce::Justification::topLeft, false);
+    g.drawText(juce::String(span, span < 1.0 ? 2 : 1) + " s",
+               plot.withTop(plot.getBottom() + 2.0f).withHeight(14.0f), juce::Justification::topRight, false);
+    g.drawText("0 s", plot.withTop(plot.getBottom() + 2.0f).withHeight(14.0f), juce::Justification::topLeft,
+               false);
 
     std::vector<std::pair<float, std::size_t>> ends;
     for (std::size_t band = 0; band < kBandCount; ++band) {

@@ -11,7 +11,7 @@ namespace {
 constexpr int margin = 14;
 constexpr int columnGap = 10;
 constexpr int headerHeight = 54;
-constexpr int browserHeight = 214;
+constexpr int browserHeight = 234;
 constexpr int picturesMinimumHeight = 280;
 constexpr int panelWidth = ParameterRow::width + 2 * GroupPanel::padding;
 
@@ -108,7 +108,9 @@ void EditorLayout::resized() {
     const int picturesTop = place(firstColumn);
     pictures.setBounds(x, picturesTop, panelWidth, getHeight() - margin - picturesTop);
     {
-        auto area = pictures.getBounds().reduced(GroupPanel::padding, 0).withTrimmedTop(GroupPanel::titleHeight)
+        auto area = pictures.getBounds()
+                        .reduced(GroupPanel::padding, 0)
+                        .withTrimmedTop(GroupPanel::titleHeight)
                         .withTrimmedBottom(GroupPanel::padding);
         auto left = area.removeFromLeft(area.getWidth() / 2 - 4);
         area.removeFromLeft(8);

@@ -51,12 +51,11 @@ class PhraseButtonHandler : public juce::AccessibilityHandler {
 public:
     PhraseButtonHandler(juce::Button& buttonToWrap, juce::AccessibilityRole buttonRole,
                         juce::RangedAudioParameter& parameter)
-        : juce::AccessibilityHandler(buttonToWrap, buttonRole,
-                                     juce::AccessibilityActions().addAction(
-                                         juce::AccessibilityActionType::press, [&buttonToWrap] {
-                                             buttonToWrap.triggerClick();
-                                         }),
-                                     phraseInterfaces(parameter)),
+        : juce::AccessibilityHandler(
+              buttonToWrap, buttonRole,
+              juce::AccessibilityActions().addAction(juce::AccessibilityActionType::press,
+                                                     [&buttonToWrap] { buttonToWrap.triggerClick(); }),
+              phraseInterfaces(parameter)),
           button(buttonToWrap) {}
 
     juce::AccessibleState getCurrentState() const override {
@@ -87,6 +86,14 @@ PhraseSlider::PhraseSlider(juce::RangedAudioParameter& parameterToSet)
     titleAfter(*this, parameter);
     setScrollWheelEnabled(false);
     setVelocityBasedMode(false);
+}
+
+void PhraseSlider::focusGained(FocusChangeType) {
+    repaint();
+}
+
+void PhraseSlider::focusLost(FocusChangeType) {
+    repaint();
 }
 
 void PhraseSlider::stepBy(double proportion) {

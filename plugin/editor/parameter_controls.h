@@ -18,6 +18,8 @@ public:
     explicit PhraseSlider(juce::RangedAudioParameter& parameter);
 
     bool keyPressed(const juce::KeyPress& key) override;
+    void focusGained(FocusChangeType) override;
+    void focusLost(FocusChangeType) override;
 
 private:
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;

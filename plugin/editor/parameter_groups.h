@@ -52,29 +52,20 @@ inline constexpr RowSpec placement[] = {
 };
 
 inline constexpr RowSpec response[] = {
-    {.id = ids::size},
-    {.id = ids::decay},
-    {.id = ids::diffusion},
-    {.id = ids::taildamping},
-    {.id = ids::earlylate},
+    {.id = ids::size},        {.id = ids::decay},     {.id = ids::diffusion},
+    {.id = ids::taildamping}, {.id = ids::earlylate},
 };
 
 inline constexpr RowSpec tone[] = {
-    {.id = ids::character},
-    {.id = ids::lowcut},
-    {.id = ids::highcut},
-    {.id = ids::width},
-    {.id = ids::crossfeed},
-    {.id = ids::tailmod},
-    {.id = ids::tailmodrate},
-    {.id = ids::freeze, .kind = ControlKind::toggle},
+    {.id = ids::character},   {.id = ids::lowcut},
+    {.id = ids::highcut},     {.id = ids::width},
+    {.id = ids::crossfeed},   {.id = ids::tailmod},
+    {.id = ids::tailmodrate}, {.id = ids::freeze, .kind = ControlKind::toggle},
 };
 
 inline constexpr RowSpec time[] = {
-    {.id = ids::predelay},
-    {.id = ids::predelaysync, .kind = ControlKind::choice},
-    {.id = ids::duck},
-    {.id = ids::duckthreshold},
+    {.id = ids::predelay},    {.id = ids::predelaysync, .kind = ControlKind::choice},
+    {.id = ids::duck},        {.id = ids::duckthreshold},
     {.id = ids::duckrelease},
 };
 

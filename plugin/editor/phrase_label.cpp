@@ -14,7 +14,8 @@ juce::Font PhraseLabel::nameFont() {
     return palette::font(palette::nameHeight, true);
 }
 
-PhraseLabel::PhraseLabel(juce::Font fontToUse, juce::Colour colourToUse) : font(fontToUse), colour(colourToUse) {
+PhraseLabel::PhraseLabel(juce::Font fontToUse, juce::Colour colourToUse)
+    : font(fontToUse), colour(colourToUse) {
     // The control beside it speaks the name as its title and the phrase as its value.
     setAccessible(false);
     setInterceptsMouseClicks(false, false);

@@ -46,8 +46,11 @@ RoomPlan::RoomPlan(juce::AudioProcessorValueTreeState& state) : parameters(state
 }
 
 bool RoomPlan::refresh() {
-    auto raw = [this](const char* id) { return static_cast<double>(parameters.getRawParameterValue(id)->load()); };
-    const auto now = planOf(static_cast<int>(raw(ids::scene)), raw(ids::size), raw(ids::distance), raw(ids::facing));
+    auto raw = [this](const char* id) {
+        return static_cast<double>(parameters.getRawParameterValue(id)->load());
+    };
+    const auto now =
+        planOf(static_cast<int>(raw(ids::scene)), raw(ids::size), raw(ids::distance), raw(ids::facing));
     const auto description = parameters.getParameter(ids::roominfo)->getCurrentValueAsText();
     if (now == plan && description == getDescription())
         return false;
@@ -60,7 +63,8 @@ bool RoomPlan::refresh() {
 void RoomPlan::paint(juce::Graphics& g) {
     g.setColour(palette::mutedText);
     g.setFont(palette::font(12.0f, true));
-    g.drawText("Plan, seen from above", getLocalBounds().removeFromTop(16), juce::Justification::centredLeft, false);
+    g.drawText("Plan, seen from above", getLocalBounds().removeFromTop(16), juce::Justification::centredLeft,
+               false);
     const auto area = getLocalBounds().toFloat().withTrimmedTop(16.0f).reduced(margin);
     if (plan.width <= 0.0 || plan.length <= 0.0 || area.isEmpty())
         return;
@@ -85,7 +89,8 @@ void RoomPlan::paint(juce::Graphics& g) {
     {
         juce::Graphics::ScopedSaveState rotated(g);
         const auto centre = juce::Point<float>(box.getX() - 12.0f, box.getCentreY());
-        g.addTransform(juce::AffineTransform::rotation(-juce::MathConstants<float>::halfPi, centre.x, centre.y));
+        g.addTransform(
+            juce::AffineTransform::rotation(-juce::MathConstants<float>::halfPi, centre.x, centre.y));
         g.drawText(metres(plan.length), juce::Rectangle<float>(80.0f, 16.0f).withCentre(centre),
                    juce::Justification::centred, false);
     }
@@ -113,7 +118,8 @@ void RoomPlan::paint(juce::Graphics& g) {
     g.setFont(palette::font(12.0f, true));
     const auto caption = [&](const juce::String& text, juce::Point<float> at, juce::Point<float> away) {
         const auto where = juce::Rectangle<float>(70.0f, 16.0f).withCentre(at + away * 20.0f);
-        g.drawText(text, where.constrainedWithin(getLocalBounds().toFloat()), juce::Justification::centred, false);
+        g.drawText(text, where.constrainedWithin(getLocalBounds().toFloat()), juce::Justification::centred,
+                   false);
     };
     const auto apart = listener - source;
     const auto unit = apart.getDistanceFromOrigin() > 0.0f ? apart / apart.getDistanceFromOrigin()

@@ -17,8 +17,8 @@ constexpr int categoryWidth = 168;
 constexpr int rowHeight = 24;
 constexpr int foundRowHeight = 38;
 
-void paintRow(juce::Graphics& g, int width, int height, bool selected, bool current,
-              const juce::String& text, const juce::String& detail) {
+void paintRow(juce::Graphics& g, int width, int height, bool selected, bool current, const juce::String& text,
+              const juce::String& detail) {
     if (selected) {
         g.setColour(palette::accentDim);
         g.fillRect(0, 0, width, height);
@@ -38,7 +38,8 @@ void paintRow(juce::Graphics& g, int width, int height, bool selected, bool curr
     }
     g.setColour(palette::text);
     g.setFont(SpaceBrowser::nameFont(current));
-    g.drawText(text, area, detail.isNotEmpty() ? juce::Justification::bottomLeft : juce::Justification::centredLeft,
+    g.drawText(text, area,
+               detail.isNotEmpty() ? juce::Justification::bottomLeft : juce::Justification::centredLeft,
                false);
 }
 }  // namespace
@@ -50,8 +51,8 @@ public:
     int getNumRows() override { return kCategoryCount; }
     void paintListBoxItem(int row, juce::Graphics& g, int width, int height, bool selected) override {
         const int count = static_cast<int>(spacesInCategory(row).size());
-        const bool current = isValidSpaceIndex(browser.currentSpace()) &&
-                             spaceRow(browser.currentSpace()).category == row;
+        const bool current =
+            isValidSpaceIndex(browser.currentSpace()) && spaceRow(browser.currentSpace()).category == row;
         paintRow(g, width, height, selected, current, toString(categoryName(row)), {});
         g.setColour(palette::mutedText);
         g.setFont(SpaceBrowser::detailFont());

@@ -84,8 +84,8 @@ TEST_F(EditorTest, RoomTextsFollowAChangeOfSpaceThroughTheHostWithin100ms) {
     testing::pumpMessages(std::chrono::milliseconds(100));
 
     auto& state = processor.getParameterState();
-    for (const char* id : {ids::scene, ids::size, ids::decay, ids::distance, ids::roominfo, ids::categoryposition,
-                           ids::category}) {
+    for (const char* id : {ids::scene, ids::size, ids::decay, ids::distance, ids::roominfo,
+                           ids::categoryposition, ids::category}) {
         auto* parameter = state.getParameter(id);
         EXPECT_EQ(valueTitled(*editor, parameter->getName(128)), parameter->getCurrentValueAsText()) << id;
     }

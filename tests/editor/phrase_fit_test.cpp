@@ -31,7 +31,9 @@ std::vector<float> sweep(const juce::RangedAudioParameter& parameter, int sample
 Phrases phrasesOf(const juce::RangedAudioParameter& parameter, const juce::String& id,
                   const juce::AudioProcessorValueTreeState& state) {
     Phrases phrases;
-    const auto range = [&](const char* other, int samples) { return sweep(*state.getParameter(other), samples); };
+    const auto range = [&](const char* other, int samples) {
+        return sweep(*state.getParameter(other), samples);
+    };
     // The extremes and the middle of size and decay give the longest numbers
     // and every zone of the sound field.
     const std::vector<float> sizes{0.25f, 1.0f, 4.0f};
@@ -126,7 +128,8 @@ TEST_F(PhraseFit, EverySpaceNameFitsTheBrowser) {
         const juce::String name(spaceRow(space).name.data(), spaceRow(space).name.size());
         const juce::String category(categoryName(spaceRow(space).category).data());
         EXPECT_LE(juce::GlyphArrangement::getStringWidth(SpaceBrowser::nameFont(true), name), room) << name;
-        EXPECT_LE(juce::GlyphArrangement::getStringWidth(SpaceBrowser::detailFont(), category), room) << category;
+        EXPECT_LE(juce::GlyphArrangement::getStringWidth(SpaceBrowser::detailFont(), category), room)
+            << category;
     }
 }
 
