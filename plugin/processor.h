@@ -54,9 +54,6 @@ public:
     /// The render request the current parameters ask for.
     RenderRequest makeRenderRequest() const;
 
-    /// The decay curves of the response that plays, for the editor.
-    const DecayCurveSlot& getDecayCurves() const { return decayCurves; }
-
 private:
     friend struct ProcessorProbe;
 

@@ -79,13 +79,49 @@ void titleAfter(juce::Component& control, juce::RangedAudioParameter& parameter)
 
 }  // namespace
 
+namespace {
+
+/// Sets a parameter as one complete gesture, as a host records a click.
+void setAsGesture(juce::RangedAudioParameter& parameter, float normalised) {
+    parameter.beginChangeGesture();
+    parameter.setValueNotifyingHost(normalised);
+    parameter.endChangeGesture();
+}
+
+}  // namespace
+
 PhraseSlider::PhraseSlider(juce::RangedAudioParameter& parameterToSet)
-    : juce::Slider(juce::Slider::LinearHorizontal, juce::Slider::NoTextBox),
-      parameter(parameterToSet),
-      attachment(parameterToSet, *this) {
+    : juce::Slider(juce::Slider::LinearHorizontal, juce::Slider::NoTextBox), parameter(parameterToSet) {
     titleAfter(*this, parameter);
+    // The slider runs over the parameter's normalised range, which already
+    // carries the parameter's skew.
+    setRange(0.0, 1.0);
+    setDoubleClickReturnValue(true, static_cast<double>(parameter.getDefaultValue()));
     setScrollWheelEnabled(false);
     setVelocityBasedMode(false);
+    onDragStart = [this] {
+        dragging = true;
+        parameter.beginChangeGesture();
+    };
+    onDragEnd = [this] {
+        dragging = false;
+        parameter.endChangeGesture();
+    };
+    onValueChange = [this] { sendToParameter(); };
+    followParameter();
+}
+
+void PhraseSlider::sendToParameter() {
+    const auto normalised = static_cast<float>(getValue());
+    if (dragging)
+        parameter.setValueNotifyingHost(normalised);
+    else
+        setAsGesture(parameter, normalised);
+}
+
+void PhraseSlider::followParameter() {
+    if (!dragging)
+        setValue(static_cast<double>(parameter.getValue()), juce::dontSendNotification);
 }
 
 void PhraseSlider::focusGained(FocusChangeType) {
@@ -96,14 +132,18 @@ void PhraseSlider::focusLost(FocusChangeType) {
     repaint();
 }
 
-void PhraseSlider::stepBy(double proportion) {
-    const double now = valueToProportionOfLength(getValue());
-    const double target = std::clamp(now + proportion, 0.0, 1.0);
-    double value = proportionOfLengthToValue(target);
+void PhraseSlider::stepBy(float proportion) {
+    const float now = parameter.getValue();
+    const auto legal = [this](float normalised) {
+        return parameter.convertTo0to1(parameter.convertFrom0to1(std::clamp(normalised, 0.0f, 1.0f)));
+    };
+    float target = legal(now + proportion);
     // A coarse step snaps back to where it started: move by one step instead.
-    if (juce::approximatelyEqual(value, getValue()) && getInterval() > 0.0)
-        value = getValue() + (proportion > 0.0 ? getInterval() : -getInterval());
-    setValue(value, juce::sendNotificationSync);
+    const float interval = parameter.getNormalisableRange().interval;
+    if (juce::approximatelyEqual(target, now) && interval > 0.0f)
+        target = legal(parameter.convertTo0to1(parameter.convertFrom0to1(now) +
+                                               (proportion > 0.0f ? interval : -interval)));
+    setValue(static_cast<double>(target), juce::sendNotificationSync);
 }
 
 bool PhraseSlider::keyPressed(const juce::KeyPress& key) {
@@ -111,13 +151,13 @@ bool PhraseSlider::keyPressed(const juce::KeyPress& key) {
         return false;
     const int code = key.getKeyCode();
     if (code == juce::KeyPress::rightKey || code == juce::KeyPress::upKey)
-        stepBy(0.01);
+        stepBy(0.01f);
     else if (code == juce::KeyPress::leftKey || code == juce::KeyPress::downKey)
-        stepBy(-0.01);
+        stepBy(-0.01f);
     else if (code == juce::KeyPress::pageUpKey)
-        stepBy(0.1);
+        stepBy(0.1f);
     else if (code == juce::KeyPress::pageDownKey)
-        stepBy(-0.1);
+        stepBy(-0.1f);
     else if (code == juce::KeyPress::homeKey)
         setValue(getMinimum(), juce::sendNotificationSync);
     else if (code == juce::KeyPress::endKey)
@@ -138,7 +178,18 @@ PhraseComboBox::PhraseComboBox(juce::RangedAudioParameter& parameterToSet) : par
     const auto values = parameter.getAllValueStrings();
     for (int index = 0; index < values.size(); ++index)
         addItem(values[index], index + 1);
-    attachment = std::make_unique<juce::ComboBoxParameterAttachment>(parameter, *this);
+    followParameter();
+    onChange = [this] {
+        const int last = getNumItems() - 1;
+        setAsGesture(parameter,
+                     last > 0 ? static_cast<float>(getSelectedItemIndex()) / static_cast<float>(last) : 0.0f);
+    };
+}
+
+void PhraseComboBox::followParameter() {
+    const int index = juce::roundToInt(parameter.getValue() * static_cast<float>(getNumItems() - 1));
+    if (index != getSelectedItemIndex())
+        setSelectedItemIndex(index, juce::dontSendNotification);
 }
 
 std::unique_ptr<juce::AccessibilityHandler> PhraseComboBox::createAccessibilityHandler() {
@@ -151,14 +202,23 @@ std::unique_ptr<juce::AccessibilityHandler> PhraseComboBox::createAccessibilityH
         phraseInterfaces(parameter));
 }
 
-PhraseToggle::PhraseToggle(juce::RangedAudioParameter& parameterToSet)
-    : parameter(parameterToSet), attachment(parameterToSet, *this) {
+PhraseToggle::PhraseToggle(juce::RangedAudioParameter& parameterToSet) : parameter(parameterToSet) {
     titleAfter(*this, parameter);
-    buttonStateChanged();
+    followParameter();
 }
 
-void PhraseToggle::buttonStateChanged() {
+void PhraseToggle::followParameter() {
+    setToggleState(parameter.getValue() >= 0.5f, juce::dontSendNotification);
+    showState();
+}
+
+void PhraseToggle::showState() {
     setButtonText(getToggleState() ? "On" : "Off");
+}
+
+void PhraseToggle::clicked() {
+    showState();
+    setAsGesture(parameter, getToggleState() ? 1.0f : 0.0f);
 }
 
 std::unique_ptr<juce::AccessibilityHandler> PhraseToggle::createAccessibilityHandler() {
@@ -171,9 +231,7 @@ PhrasePushButton::PhrasePushButton(juce::RangedAudioParameter& parameterToSet, c
 }
 
 void PhrasePushButton::clicked() {
-    parameter.beginChangeGesture();
-    parameter.setValueNotifyingHost(1.0f);
-    parameter.endChangeGesture();
+    setAsGesture(parameter, 1.0f);
 }
 
 std::unique_ptr<juce::AccessibilityHandler> PhrasePushButton::createAccessibilityHandler() {

@@ -37,6 +37,7 @@ ParameterRow::ParameterRow(juce::RangedAudioParameter& parameterToShow, ControlK
       ownPhrase(PhraseLabel::phraseFont(), palette::text) {
     name.setPhrase(parameter.getName(128));
     addAndMakeVisible(name);
+    follower = dynamic_cast<ParameterControl*>(control.get());
     addAndMakeVisible(*control);
     if (auto* readout = dynamic_cast<PhraseReadout*>(control.get()))
         phrase = readout;
@@ -46,6 +47,7 @@ ParameterRow::ParameterRow(juce::RangedAudioParameter& parameterToShow, ControlK
 }
 
 bool ParameterRow::refresh() {
+    follower->followParameter();
     if (!phrase->setPhrase(parameter.getCurrentValueAsText()))
         return false;
     if (auto* handler = control->getAccessibilityHandler())

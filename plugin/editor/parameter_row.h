@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "plugin/editor/parameter_controls.h"
 #include "plugin/editor/parameter_groups.h"
 #include "plugin/editor/phrase_label.h"
 
@@ -22,7 +23,8 @@ public:
 
     ParameterRow(juce::RangedAudioParameter& parameter, ControlKind kind);
 
-    /// Reads the phrase again and shows it if it changed; true when it did.
+    /// Shows the parameter's value on the control and reads the phrase
+    /// again, showing it if it changed; true when it did.
     bool refresh();
 
     juce::RangedAudioParameter& getParameter() const { return parameter; }
@@ -36,6 +38,7 @@ private:
     juce::RangedAudioParameter& parameter;
     PhraseLabel name;
     std::unique_ptr<juce::Component> control;
+    ParameterControl* follower = nullptr;
     PhraseLabel ownPhrase;
     PhraseLabel* phrase = &ownPhrase;
 };

@@ -156,6 +156,17 @@ TEST_F(EditorTest, ChoosingASpaceInTheBrowserSetsSpaceAsOneGesture) {
     audioProcessor().removeListener(&host);
 }
 
+// With the editor open and refreshing, a host's audio thread that automates
+// every parameter (the space selection then sets parameters from the audio
+// thread too) neither allocates nor takes a lock of ours: the editor listens
+// to no parameter, it reads them on the message thread.
+TEST_F(EditorTest, TheAudioThreadNeverWaitsForTheEditor) {
+    testing::AudioThread audio(processor, {.automationEvery = 1, .automated = 35});
+    audio.playFor(400);
+    audio.stop();
+    testing::expectSoundAndRealtimeSafe(audio, [](const auto&) { return true; });
+}
+
 TEST_F(EditorTest, WritesASnapshotAtItsDefaultSize) {
     processBlock();
     testing::pumpMessages(std::chrono::milliseconds(100));
