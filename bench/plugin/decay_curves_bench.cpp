@@ -14,8 +14,8 @@ RenderCacheEntry responseOf(int space) {
     RenderRequest request;
     request.spaceIndex = space;
     request.sampleRate = rate;
-    return makeCacheEntry(request, renderSpace(space, 11.0 / 32.0, 1.0, 1.0, 0.0, 1, rate, kRenderSeed, RenderTuning{}),
-                          0);
+    return makeCacheEntry(
+        request, renderSpace(space, 11.0 / 32.0, 1.0, 1.0, 0.0, 1, rate, kRenderSeed, RenderTuning{}), 0);
 }
 
 /// The editor's decay curves of a response, as the render thread measures
@@ -34,7 +34,12 @@ void BM_RenderForComparison(benchmark::State& state) {
 
 // The bedroom and the cathedral: the shortest common response and a long one.
 BENCHMARK(BM_DecayCurves)->ArgName("space")->Arg(0)->Arg(42)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RenderForComparison)->ArgName("space")->Arg(0)->Arg(42)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_RenderForComparison)
+    ->ArgName("space")
+    ->Arg(0)
+    ->Arg(42)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 
 }  // namespace
 }  // namespace corvane

@@ -7,13 +7,6 @@
 namespace corvane::host {
 namespace {
 
-juce::AudioProcessorParameter* parameterNamed(juce::AudioPluginInstance& plugin, const juce::String& name) {
-    for (auto* parameter : plugin.getParameters())
-        if (parameter->getName(1024) == name)
-            return parameter;
-    return nullptr;
-}
-
 /// What the host hears of the plug-in besides parameter values.
 struct HostDisplay : juce::AudioProcessorListener {
     void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override {}
