@@ -80,9 +80,9 @@ public:
         if (row < 0 || row >= getNumRows())
             return;
         const int index = browser.listed[static_cast<std::size_t>(row)];
-        const auto& space = spaceRow(index);
-        const auto detail = browser.searching ? toString(categoryName(space.category)) : juce::String();
-        paintRow(g, width, height, selected, index == browser.currentSpace(), toString(space.name), detail);
+        const auto& found = spaceRow(index);
+        const auto detail = browser.searching ? toString(categoryName(found.category)) : juce::String();
+        paintRow(g, width, height, selected, index == browser.currentSpace(), toString(found.name), detail);
     }
     juce::String getNameForRow(int row) override {
         if (row < 0 || row >= getNumRows())
