@@ -6,6 +6,7 @@
 #include "catalogue/spaces.h"
 #include "parameters/ids.h"
 #include "plugin/pre_delay.h"
+#include "plugin/editor/corvane_editor.h"
 
 namespace corvane {
 
@@ -70,8 +71,10 @@ void CorvaneProcessor::prepareToPlay(double sampleRate, int maximumBlockSize) {
     // No audio runs yet: the current set takes its response up here, before
     // the first block.
     const auto request = makeRenderRequest();
-    installResponse(*renderResponse(request, [] { return false; }), nullptr);
+    const auto* entry = renderResponse(request, [] { return false; });
+    installResponse(*entry, nullptr);
     engineSets.takeUp(setSwitch.currentSet());
+    decayCurves.publish(measureDecayCurves(entry->response, entry->request.sampleRate));
     lastRenderedRequest = request;
     lastRequestedRequest = request;
 
@@ -111,7 +114,7 @@ bool CorvaneProcessor::isMidiEffect() const {
 }
 
 juce::AudioProcessorEditor* CorvaneProcessor::createEditor() {
-    return new juce::GenericAudioProcessorEditor(*this);
+    return new CorvaneEditor(*this, parameters, decayCurves);
 }
 
 bool CorvaneProcessor::hasEditor() const {

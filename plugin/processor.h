@@ -14,6 +14,8 @@
 #include "parameters/space_selection.h"
 #include "plugin/engine_sets.h"
 #include "plugin/input_stages.h"
+#include "plugin/decay_curves.h"
+#include "plugin/host_text_notice.h"
 #include "plugin/render_cache.h"
 #include "plugin/render_request.h"
 #include "plugin/set_switch.h"
@@ -128,6 +130,9 @@ private:
 
     double currentSampleRate = 48000.0;
     std::atomic<double> tailLengthSeconds{3.0};
+
+    DecayCurveSlot decayCurves;
+    HostTextNotice hostTextNotice{*this, spaceIndexCell};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CorvaneProcessor)
 };

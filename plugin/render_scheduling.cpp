@@ -50,8 +50,11 @@ void CorvaneProcessor::serviceRenderRequest(const ExitCheck& toldToExit) {
     // A newer request wins: the finished entry stays cached, unloaded.
     if (entry == nullptr || renderRequested.load() || toldToExit())
         return;
-    if (installResponse(*entry, &toldToExit))
-        setSwitch.handOver.responseReady = true;
+    if (!installResponse(*entry, &toldToExit))
+        return;
+    setSwitch.handOver.responseReady = true;
+    // After the hand-over, so that measuring never delays it.
+    decayCurves.publish(measureDecayCurves(entry->response, entry->request.sampleRate));
 }
 
 void CorvaneProcessor::preRenderNeighbours(const ExitCheck& toldToExit) {

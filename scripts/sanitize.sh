@@ -10,6 +10,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 jobs="${CORVANE_JOBS:-$(nproc)}"
 mode="${1:-}"
 suppressions="$root/tests/sanitizers"
+# shellcheck source=virtual-display.sh
+source "$root/scripts/virtual-display.sh"
 
 symbolizer=$(command -v llvm-symbolizer-16 || echo /usr/lib/llvm-16/bin/llvm-symbolizer)
 export ASAN_SYMBOLIZER_PATH="$symbolizer" TSAN_SYMBOLIZER_PATH="$symbolizer"

@@ -7,6 +7,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="${CORVANE_BUILD_DIR:-$root/build}"
 
 bash "$root/scripts/build.sh"
+# shellcheck source=virtual-display.sh
+source "$root/scripts/virtual-display.sh"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
 
 bash "$root/scripts/sanitize.sh" address

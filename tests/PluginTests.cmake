@@ -46,3 +46,20 @@ target_include_directories(corvane_host_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR
 add_dependencies(corvane_host_tests Corvane_VST3)
 gtest_discover_tests(corvane_host_tests DISCOVERY_TIMEOUT 120)
 add_subdirectory(tools)
+
+# Tests of the editor. They open it on a display (scripts/test.sh starts a
+# virtual one), so their discovery waits for the test run too.
+file(GLOB EDITOR_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/editor/*.cpp)
+add_executable(corvane_editor_tests ${EDITOR_TEST_SOURCES}
+    ${CMAKE_CURRENT_SOURCE_DIR}/support/test_main.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/support/host_audio.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/support/allocation_trap.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/support/lock_trap.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/support/call_stack.cpp)
+corvane_link_plugin_code(corvane_editor_tests)
+target_include_directories(corvane_editor_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(corvane_editor_tests PRIVATE GTest::gtest)
+target_compile_definitions(corvane_editor_tests PRIVATE
+    CORVANE_ARTEFACT_DIR="${CMAKE_BINARY_DIR}/tests/artefacts")
+corvane_strict_sources(${EDITOR_TEST_SOURCES})
+gtest_discover_tests(corvane_editor_tests DISCOVERY_TIMEOUT 120 DISCOVERY_MODE PRE_TEST)

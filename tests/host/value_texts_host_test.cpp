@@ -6,13 +6,6 @@
 namespace corvane::host {
 namespace {
 
-juce::AudioProcessorParameter* parameterNamed(juce::AudioPluginInstance& plugin, const juce::String& name) {
-    for (auto* parameter : plugin.getParameters())
-        if (parameter->getName(1024) == name)
-            return parameter;
-    return nullptr;
-}
-
 // The host asks the bundle for the phrase of a normalised value.
 TEST(Vst3ValueTexts, HostHearsThePhrases) {
     auto plugin = loadPlugin();

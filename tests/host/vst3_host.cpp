@@ -30,4 +30,11 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin(double sampleRate, int blo
     return instance;
 }
 
+juce::AudioProcessorParameter* parameterNamed(juce::AudioPluginInstance& plugin, const juce::String& name) {
+    for (auto* parameter : plugin.getParameters())
+        if (parameter->getName(1024) == name)
+            return parameter;
+    return nullptr;
+}
+
 }  // namespace corvane::host

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "parameters/ids.h"
+#include "plugin/editor/corvane_editor.h"
 #include "plugin/processor.h"
 #include "support/audio_checks.h"
 
@@ -68,9 +69,9 @@ TEST_F(ProcessorFixture, FreshPluginShowsItsDefaults) {
     EXPECT_FLOAT_EQ(raw(ids::sourcedirectivity), -0.05f);
 }
 
-TEST_F(ProcessorFixture, EditorIsTheGenericOne) {
+TEST_F(ProcessorFixture, EditorIsOurOwn) {
     std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditor());
-    EXPECT_NE(dynamic_cast<juce::GenericAudioProcessorEditor*>(editor.get()), nullptr);
+    EXPECT_NE(dynamic_cast<CorvaneEditor*>(editor.get()), nullptr);
 }
 
 }  // namespace
