@@ -1,17 +1,22 @@
 #!/usr/bin/env bash
 # Installs what the build needs on a fresh machine: Debian's -dev packages and
 # the JUCE 8 source tree (Debian's source package, verified and unpacked once
-# into a cache outside the build folder). A second run does nothing when all
-# is present.
+# into a cache outside the build folder, with our patches in patches/juce
+# applied). A second run does nothing when all is present.
 set -euo pipefail
+
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+. "$ROOT/scripts/juce-patches.sh"
 
 JUCE_VERSION=8.0.6+ds-2
 JUCE_SUITE=trixie
+JUCE_PATCHES="$ROOT/patches/juce"
 CACHE_ROOT="${CORVANE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/corvane}"
-JUCE_DIR="$CACHE_ROOT/juce-$JUCE_VERSION"
+# The folder is named after the patch set too: changed patches unpack anew.
+JUCE_DIR="$CACHE_ROOT/juce-$JUCE_VERSION-p$(juce_patch_hash "$JUCE_PATCHES")"
 
 PACKAGES=(
-    cmake pkg-config dpkg-dev xz-utils ccache
+    cmake pkg-config dpkg-dev xz-utils patch ccache
     clang-16 libclang-rt-16-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     libfftw3-dev
@@ -67,6 +72,7 @@ SUMS
 mkdir -p "$CACHE_ROOT"
 rm -rf "$JUCE_DIR"
 (cd "$work/dl" && dpkg-source --no-check -x "juce_$JUCE_VERSION.dsc" "$JUCE_DIR" >/dev/null)
+apply_juce_patches "$JUCE_PATCHES" "$JUCE_DIR"
 rm -f "$CACHE_ROOT"/juce_*.orig.tar.*
 touch "$JUCE_DIR/.complete"
 echo "bootstrap: JUCE ready in $JUCE_DIR"
