@@ -48,3 +48,18 @@ target_include_directories(corvane_host_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR
 add_dependencies(corvane_host_tests Corvane_VST3)
 gtest_discover_tests(corvane_host_tests DISCOVERY_TIMEOUT 120)
 add_subdirectory(tools)
+
+# The LV2 bundle as LV2 hosts see it: its description validated against the
+# LV2 specifications, and the library loaded and played through lilv.
+if(TARGET Corvane_LV2)
+    pkg_check_modules(LILV REQUIRED IMPORTED_TARGET lilv-0)
+    set(CORVANE_LV2_BUNDLE "$<TARGET_PROPERTY:Corvane_LV2,JUCE_PLUGIN_ARTEFACT_FILE>")
+    add_executable(corvane_lv2_tests ${CMAKE_CURRENT_SOURCE_DIR}/lv2/lv2_host_test.cpp)
+    target_compile_definitions(corvane_lv2_tests PRIVATE CORVANE_LV2_BUNDLE="${CORVANE_LV2_BUNDLE}")
+    target_link_libraries(corvane_lv2_tests PRIVATE PkgConfig::LILV GTest::gtest GTest::gtest_main)
+    corvane_strict_warnings(corvane_lv2_tests)
+    add_dependencies(corvane_lv2_tests Corvane_LV2)
+    gtest_discover_tests(corvane_lv2_tests DISCOVERY_TIMEOUT 60)
+    add_test(NAME Lv2Bundle.Validates
+             COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/lv2/validate.sh ${CORVANE_LV2_BUNDLE})
+endif()
