@@ -23,20 +23,31 @@ PACKAGES=(
     libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev
     libjpeg-dev libpng-dev zlib1g-dev libflac-dev libogg-dev libvorbis-dev
-    lv2-dev
+    lv2-dev sordi liblilv-dev
 )
+# A real DAW for the host tests: Ardour's headless session tool. Without its
+# recommendations, which are its desktop's.
+HOST_PACKAGES=(ardour)
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 
-missing=()
-for p in "${PACKAGES[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    echo "bootstrap: installing ${missing[*]}"
-    as_root apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive as_root apt-get install -y -qq "${missing[@]}" >/dev/null
-fi
+updated=no
+# Installs those of the named packages that are missing, with apt-get's extra options first.
+install_missing() {
+    local options=() missing=() p
+    while [ $# -gt 0 ] && [ "$1" != -- ]; do options+=("$1"); shift; done
+    shift
+    for p in "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    done
+    if [ ${#missing[@]} -gt 0 ]; then
+        echo "bootstrap: installing ${missing[*]}"
+        if [ "$updated" = no ]; then as_root apt-get update -qq; updated=yes; fi
+        DEBIAN_FRONTEND=noninteractive as_root apt-get -o DPkg::Lock::Timeout=900 install -y -qq "${options[@]}" "${missing[@]}" >/dev/null
+    fi
+}
+install_missing -- "${PACKAGES[@]}"
+install_missing --no-install-recommends -- "${HOST_PACKAGES[@]}"
 
 if [ -f "$JUCE_DIR/.complete" ]; then
     exit 0

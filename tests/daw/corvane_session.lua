@@ -12,10 +12,11 @@
 local dir, step = arg[1], arg[2]
 local name = "corvane"
 local trackName = "Reverb"
--- "Concert hall", as the plug-in's program list names it, is far from the
--- first space: a restore that fell back to the default would show.
+-- Space 42, far from the first: a restore that fell back to the default
+-- would show.
+-- Ardour speaks to VST3 parameters in their normalised range 0..1.
 local spaceParameter = "Space"
-local chosenSpace = 42
+local chosenSpace = 42 / 189
 
 local function say(...) print("corvane-session:", ...) end
 
@@ -75,15 +76,14 @@ if step == "create" then
     local plugin = corvane:to_insert():plugin(0)
     local index = parameterIndex(plugin, spaceParameter)
     check(index ~= nil, "Corvane has no parameter \"" .. spaceParameter .. "\"")
-    check(ARDOUR.LuaAPI.set_plugin_insert_param(corvane:to_insert(), index, chosenSpace),
-        "could not set the space")
+    check(ARDOUR.LuaAPI.set_processor_param(corvane, index, chosenSpace), "could not set the space")
 
     local level = playAndMeter(track)
     say(string.format("played through Corvane: peak %.1f dB", level))
     check(level > -60, "no sound after Corvane")
-    local space = ARDOUR.LuaAPI.get_plugin_insert_param(corvane:to_insert(), index, true)
-    say("space set:", space, plugin:get_parameter_text and "" or "")
-    check(math.abs(space - chosenSpace) < 0.5, "the space did not take: " .. tostring(space))
+    local space = ARDOUR.LuaAPI.get_processor_param(corvane, index, true)
+    say("space set:", space * 189)
+    check(math.abs(space - chosenSpace) < 1e-4, "the space did not take: " .. tostring(space))
     Session:save_state("", false, false, false, false, false)
     close_session()
     say("saved and closed")
@@ -95,9 +95,9 @@ elseif step == "reopen" then
     check(corvane ~= nil, "Corvane is gone from the track")
     local plugin = corvane:to_insert():plugin(0)
     local index = parameterIndex(plugin, spaceParameter)
-    local space = ARDOUR.LuaAPI.get_plugin_insert_param(corvane:to_insert(), index, true)
-    say("space restored:", space)
-    check(math.abs(space - chosenSpace) < 0.5, "the space was not restored: " .. tostring(space))
+    local space = ARDOUR.LuaAPI.get_processor_param(corvane, index, true)
+    say("space restored:", space * 189)
+    check(math.abs(space - chosenSpace) < 1e-4, "the space was not restored: " .. tostring(space))
     local level = playAndMeter(track:to_track())
     say(string.format("played again: peak %.1f dB", level))
     check(level > -60, "no sound after Corvane in the reopened session")

@@ -65,11 +65,13 @@ class Lv2Host : public ::testing::Test {
 protected:
     void SetUp() override {
         world.reset(lilv_world_new());
-        // The bundle alone: no other installed plug-in or preset is read.
+        // The LV2 specifications as the system has them, and the built bundle:
+        // no copy of Corvane that a user installed is read.
+        Node systemPath(lilv_new_string(world.get(), "/usr/lib/lv2"));
+        lilv_world_set_option(world.get(), LILV_OPTION_LV2_PATH, systemPath.get());
+        lilv_world_load_all(world.get());
         Node bundle(lilv_new_file_uri(world.get(), nullptr, CORVANE_LV2_BUNDLE "/"));
         lilv_world_load_bundle(world.get(), bundle.get());
-        lilv_world_load_specifications(world.get());
-        lilv_world_load_plugin_classes(world.get());
         Node uri(lilv_new_uri(world.get(), "urn:ondrelle:corvane"));
         plugin = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world.get()), uri.get());
         ASSERT_NE(plugin, nullptr) << "the bundle holds no plug-in urn:ondrelle:corvane";
@@ -143,7 +145,7 @@ protected:
         for (const auto& output : outputs)
             for (const float sample : output) {
                 EXPECT_TRUE(std::isfinite(sample));
-                energy += static_cast<double>(sample) * sample;
+                energy += static_cast<double>(sample) * static_cast<double>(sample);
             }
         return energy;
     }
