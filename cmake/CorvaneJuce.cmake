@@ -25,7 +25,9 @@ set(CORVANE_JUCE_DIR "${_corvane_cache}/juce-8.0.6+ds-2-p${_corvane_juce_patch_h
 if(NOT EXISTS "${CORVANE_JUCE_DIR}/.complete")
     message(FATAL_ERROR "JUCE 8 not found in ${CORVANE_JUCE_DIR}: run scripts/bootstrap.sh first")
 endif()
-add_subdirectory("${CORVANE_JUCE_DIR}" "${CMAKE_BINARY_DIR}/juce" EXCLUDE_FROM_ALL)
+# JUCE's own build helper (juceaide) is configured once per source tree: a
+# tree of another patch set gets a build folder of its own.
+add_subdirectory("${CORVANE_JUCE_DIR}" "${CMAKE_BINARY_DIR}/juce-p${_corvane_juce_patch_hash}" EXCLUDE_FROM_ALL)
 # JUCE's headers are not ours: seen as system headers, their warnings do not
 # stop our strict builds (GCC searches a directory given both ways as system).
 include_directories(SYSTEM "${CORVANE_JUCE_DIR}/modules")

@@ -122,8 +122,7 @@ protected:
                 controls[index] = std::isnan(defaults[index]) ? 0.0f : defaults[index];
                 lilv_instance_connect_port(instance.get(), index, &controls[index]);
             } else if (lilv_port_is_a(plugin, port, atomClass.get())) {
-                lilv_instance_connect_port(instance.get(), index,
-                                           (input ? atomIn : atomOut).sequence());
+                lilv_instance_connect_port(instance.get(), index, (input ? atomIn : atomOut).sequence());
             } else {
                 ADD_FAILURE() << "port " << index << " is of a kind this host does not know";
             }
