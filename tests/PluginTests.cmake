@@ -70,6 +70,6 @@ endif()
 if(TARGET Corvane_VST3 AND NOT CORVANE_SANITIZE)
     add_test(NAME Daw.ArdourPlaysSavesAndReopensTheSession
              COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/daw/ardour_session.sh
-                     $<TARGET_BUNDLE_DIR:Corvane_VST3>)
+                     $<GENEX_EVAL:$<TARGET_PROPERTY:Corvane_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>)
     set_tests_properties(Daw.ArdourPlaysSavesAndReopensTheSession PROPERTIES TIMEOUT 900)
 endif()
