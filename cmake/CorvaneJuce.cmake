@@ -1,4 +1,5 @@
-# JUCE 8 from the source tree that scripts/bootstrap.sh unpacks.
+# JUCE 8 from the source tree that scripts/bootstrap.sh unpacks and patches
+# with patches/juce.
 if(DEFINED ENV{CORVANE_CACHE})
     set(_corvane_cache "$ENV{CORVANE_CACHE}")
 elseif(DEFINED ENV{XDG_CACHE_HOME})
@@ -6,11 +7,27 @@ elseif(DEFINED ENV{XDG_CACHE_HOME})
 else()
     set(_corvane_cache "$ENV{HOME}/.cache/corvane")
 endif()
-set(CORVANE_JUCE_DIR "${_corvane_cache}/juce-8.0.6+ds-2" CACHE PATH "JUCE 8 source tree")
-if(NOT EXISTS "${CORVANE_JUCE_DIR}/CMakeLists.txt")
+# The tree's folder is named after the patch set, hashed as
+# scripts/juce-patches.sh hashes it, so that a changed patch set finds its
+# freshly unpacked tree; changing a patch configures again.
+file(GLOB _corvane_juce_patches "${CMAKE_SOURCE_DIR}/patches/juce/*.patch")
+list(SORT _corvane_juce_patches)
+set(_corvane_juce_patch_sums "")
+foreach(_patch IN LISTS _corvane_juce_patches)
+    file(SHA256 "${_patch}" _patch_sum)
+    string(APPEND _corvane_juce_patch_sums "${_patch_sum}\n")
+endforeach()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_corvane_juce_patches})
+string(SHA256 _corvane_juce_patch_hash "${_corvane_juce_patch_sums}")
+string(SUBSTRING "${_corvane_juce_patch_hash}" 0 12 _corvane_juce_patch_hash)
+unset(CORVANE_JUCE_DIR CACHE)
+set(CORVANE_JUCE_DIR "${_corvane_cache}/juce-8.0.6+ds-2-p${_corvane_juce_patch_hash}")
+if(NOT EXISTS "${CORVANE_JUCE_DIR}/.complete")
     message(FATAL_ERROR "JUCE 8 not found in ${CORVANE_JUCE_DIR}: run scripts/bootstrap.sh first")
 endif()
-add_subdirectory("${CORVANE_JUCE_DIR}" "${CMAKE_BINARY_DIR}/juce" EXCLUDE_FROM_ALL)
+# JUCE's own build helper (juceaide) is configured once per source tree: a
+# tree of another patch set gets a build folder of its own.
+add_subdirectory("${CORVANE_JUCE_DIR}" "${CMAKE_BINARY_DIR}/juce-p${_corvane_juce_patch_hash}" EXCLUDE_FROM_ALL)
 # JUCE's headers are not ours: seen as system headers, their warnings do not
 # stop our strict builds (GCC searches a directory given both ways as system).
 include_directories(SYSTEM "${CORVANE_JUCE_DIR}/modules")

@@ -5,6 +5,7 @@
 #include "parameters/ids.h"
 #include "parameters/room_texts.h"
 #include "parameters/space_selection.h"
+#include "parameters/switch_parameter.h"
 #include "parameters/value_texts.h"
 
 namespace corvane {
@@ -42,10 +43,10 @@ void addChoice(juce::AudioProcessorValueTreeState::ParameterLayout& layout, cons
 
 void addSwitch(juce::AudioProcessorValueTreeState::ParameterLayout& layout, const char* id, const char* name,
                juce::String (*rule)(bool)) {
-    layout.add(std::make_unique<juce::AudioParameterBool>(
-        parameterId(id), name, false,
-        juce::AudioParameterBoolAttributes().withStringFromValueFunction(
-            [rule](bool on, int) { return rule(on); })));
+    layout.add(
+        std::make_unique<SwitchParameter>(parameterId(id), name, false,
+                                          juce::AudioParameterBoolAttributes().withStringFromValueFunction(
+                                              [rule](bool on, int) { return rule(on); })));
 }
 
 juce::StringArray spaceChoices() {

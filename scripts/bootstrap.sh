@@ -1,38 +1,54 @@
 #!/usr/bin/env bash
 # Installs what the build needs on a fresh machine: Debian's -dev packages and
 # the JUCE 8 source tree (Debian's source package, verified and unpacked once
-# into a cache outside the build folder). A second run does nothing when all
-# is present.
+# into a cache outside the build folder, with our patches in patches/juce
+# applied). A second run does nothing when all is present.
 set -euo pipefail
+
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+. "$ROOT/scripts/juce-patches.sh"
 
 JUCE_VERSION=8.0.6+ds-2
 JUCE_SUITE=trixie
+JUCE_PATCHES="$ROOT/patches/juce"
 CACHE_ROOT="${CORVANE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/corvane}"
-JUCE_DIR="$CACHE_ROOT/juce-$JUCE_VERSION"
+# The folder is named after the patch set too: changed patches unpack anew.
+JUCE_DIR="$CACHE_ROOT/juce-$JUCE_VERSION-p$(juce_patch_hash "$JUCE_PATCHES")"
 
 PACKAGES=(
-    cmake pkg-config dpkg-dev xz-utils ccache
+    cmake pkg-config dpkg-dev xz-utils patch ccache
     clang-16 libclang-rt-16-dev
     libgtest-dev libgmock-dev libbenchmark-dev libzita-convolver-dev
     libfftw3-dev
     libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev
     libjpeg-dev libpng-dev zlib1g-dev libflac-dev libogg-dev libvorbis-dev
-    lv2-dev
+    lv2-dev sordi liblilv-dev
     xvfb xauth x11-utils fonts-dejavu-core
 )
+# A real DAW for the host tests: Ardour's headless session tool. Without its
+# recommendations, which are its desktop's.
+HOST_PACKAGES=(ardour)
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 
-missing=()
-for p in "${PACKAGES[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    echo "bootstrap: installing ${missing[*]}"
-    as_root apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive as_root apt-get install -y -qq "${missing[@]}" >/dev/null
-fi
+updated=no
+# Installs those of the named packages that are missing, with apt-get's extra options first.
+install_missing() {
+    local options=() missing=() p
+    while [ $# -gt 0 ] && [ "$1" != -- ]; do options+=("$1"); shift; done
+    shift
+    for p in "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    done
+    if [ ${#missing[@]} -gt 0 ]; then
+        echo "bootstrap: installing ${missing[*]}"
+        if [ "$updated" = no ]; then as_root apt-get update -qq; updated=yes; fi
+        DEBIAN_FRONTEND=noninteractive as_root apt-get -o DPkg::Lock::Timeout=900 install -y -qq "${options[@]}" "${missing[@]}" >/dev/null
+    fi
+}
+install_missing -- "${PACKAGES[@]}"
+install_missing --no-install-recommends -- "${HOST_PACKAGES[@]}"
 
 if [ -f "$JUCE_DIR/.complete" ]; then
     exit 0
@@ -68,6 +84,7 @@ SUMS
 mkdir -p "$CACHE_ROOT"
 rm -rf "$JUCE_DIR"
 (cd "$work/dl" && dpkg-source --no-check -x "juce_$JUCE_VERSION.dsc" "$JUCE_DIR" >/dev/null)
+apply_juce_patches "$JUCE_PATCHES" "$JUCE_DIR"
 rm -f "$CACHE_ROOT"/juce_*.orig.tar.*
 touch "$JUCE_DIR/.complete"
 echo "bootstrap: JUCE ready in $JUCE_DIR"

@@ -63,3 +63,28 @@ target_compile_definitions(corvane_editor_tests PRIVATE
     CORVANE_ARTEFACT_DIR="${CMAKE_BINARY_DIR}/tests/artefacts")
 corvane_strict_sources(${EDITOR_TEST_SOURCES})
 gtest_discover_tests(corvane_editor_tests DISCOVERY_TIMEOUT 120 DISCOVERY_MODE PRE_TEST)
+
+# The LV2 bundle as LV2 hosts see it: its description validated against the
+# LV2 specifications, and the library loaded and played through lilv.
+if(TARGET Corvane_LV2)
+    pkg_check_modules(LILV REQUIRED IMPORTED_TARGET lilv-0)
+    set(CORVANE_LV2_BUNDLE "$<TARGET_FILE_DIR:Corvane_LV2>")
+    add_executable(corvane_lv2_tests ${CMAKE_CURRENT_SOURCE_DIR}/lv2/lv2_host_test.cpp)
+    target_compile_definitions(corvane_lv2_tests PRIVATE CORVANE_LV2_BUNDLE="${CORVANE_LV2_BUNDLE}")
+    target_link_libraries(corvane_lv2_tests PRIVATE PkgConfig::LILV GTest::gtest GTest::gtest_main)
+    corvane_strict_warnings(corvane_lv2_tests)
+    add_dependencies(corvane_lv2_tests Corvane_LV2)
+    gtest_discover_tests(corvane_lv2_tests DISCOVERY_TIMEOUT 60)
+    add_test(NAME Lv2Bundle.Validates
+             COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/lv2/validate.sh ${CORVANE_LV2_BUNDLE})
+endif()
+
+# A real DAW's engine: the VST3 in an Ardour session, headless on Ardour's
+# dummy audio back end, played, saved, reopened and played again. Not in the
+# sanitizer builds: Ardour's process does not carry their runtimes.
+if(TARGET Corvane_VST3 AND NOT CORVANE_SANITIZE)
+    add_test(NAME Daw.ArdourPlaysSavesAndReopensTheSession
+             COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/daw/ardour_session.sh
+                     $<GENEX_EVAL:$<TARGET_PROPERTY:Corvane_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>)
+    set_tests_properties(Daw.ArdourPlaysSavesAndReopensTheSession PROPERTIES TIMEOUT 900)
+endif()

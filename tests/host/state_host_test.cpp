@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <cmath>
 #include <vector>
 
 #include "host/vst3_host.h"
@@ -65,6 +66,52 @@ TEST(HostState, FreshInstanceRestoresEveryParameter) {
     for (size_t i = 0; i < values.size(); ++i)
         EXPECT_FLOAT_EQ(values[i], expected[i])
             << restored->getParameters()[static_cast<int>(i)]->getName(64);
+}
+
+/// A host reopening a project: the instance gets back the state it saved.
+void roundTrip(juce::AudioPluginInstance& plugin, const juce::MemoryBlock& state) {
+    plugin.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+}
+
+// A host may set a switch or a choice to any value between 0 and 1 (a
+// validator sets 0.314). What the host reads back after a save and restore is
+// the value the parameter means: exactly 0 or 1 for a switch, exactly a step
+// for a choice or an integer, however far the host's value lay from it.
+TEST(HostState, SwitchesAndChoicesReadBackTheStepTheyMean) {
+    auto plugin = loadPlugin();
+    ASSERT_NE(plugin, nullptr);
+    plugin->prepareToPlay(48000.0, 512);
+    const auto& parameters = plugin->getParameters();
+    int switches = 0;
+    for (int i = 0; i < kOwnParameters; ++i) {
+        auto* parameter = parameters[i];
+        if (!parameter->isDiscrete())
+            continue;
+        SCOPED_TRACE(parameter->getName(64).toStdString());
+        switches += parameter->isBoolean() ? 1 : 0;
+        const float steps = static_cast<float>(parameter->getNumSteps() - 1);
+        // A step as the plug-in computes it in single precision.
+        const auto isAStep = [steps](float value) {
+            return std::abs(value * steps - std::round(value * steps)) < 1e-4f;
+        };
+
+        parameter->setValueNotifyingHost(0.314f);
+        playBlock(*plugin);
+        juce::MemoryBlock saved;
+        plugin->getStateInformation(saved);
+        roundTrip(*plugin, saved);
+        const float meant = parameter->getValue();
+        EXPECT_TRUE(isAStep(meant)) << meant;
+        if (parameter->isBoolean())
+            EXPECT_EQ(meant, 0.0f);
+
+        parameter->setValueNotifyingHost(0.9f);
+        playBlock(*plugin);
+        roundTrip(*plugin, saved);
+        EXPECT_EQ(parameter->getValue(), meant);
+    }
+    EXPECT_EQ(switches, 2);  // "Freeze" and "Random space"
+    plugin->releaseResources();
 }
 
 TEST(HostState, ForeignBlobsChangeNothing) {

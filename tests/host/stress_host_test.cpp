@@ -197,6 +197,54 @@ TEST(StressHost, ParametersAndStateChangeWhileAudioRuns) {
     plugin->releaseResources();
 }
 
+// A validator's "Plugin programs" step, in a loop and with all that goes on
+// around it in a host: programs change on the message thread while the audio
+// plays and the render thread renders what each one asks for, and other
+// instances are opened, set playing and closed beside it, some mid-render.
+// Under the sanitizers this is the race and memory check of that path.
+TEST(StressHost, ProgramsChangeWhileAudioRunsAndInstancesComeAndGo) {
+    auto plugin = preparedPlugin(2, 48000.0, 512);
+    ASSERT_NE(plugin, nullptr);
+    ASSERT_EQ(plugin->getNumPrograms(), kSpaceCount);
+    AudioThread audio(*plugin, {.sampleRate = 48000.0, .blockSizes = {512, 256}, .automationEvery = 0});
+    juce::Random random(0x7dfba18);
+    std::unique_ptr<juce::AudioPluginInstance> neighbour;
+    int program = 0;
+    const auto end = Clock::now() + 10s;
+    while (Clock::now() < end) {
+        program = random.nextInt(kSpaceCount);
+        plugin->setCurrentProgram(program);
+        EXPECT_FALSE(plugin->getProgramName(program).isEmpty());
+        EXPECT_FALSE(plugin->getParameters()[0]->getCurrentValueAsText().isEmpty());
+        switch (random.nextInt(6)) {
+            case 0:
+                neighbour = preparedPlugin(1 + random.nextInt(2), 44100.0, 256);
+                ASSERT_NE(neighbour, nullptr);
+                neighbour->setCurrentProgram(random.nextInt(kSpaceCount));
+                startALongRender(*neighbour);
+                break;
+            case 1:
+                neighbour.reset();
+                break;
+            case 2:
+                if (neighbour != nullptr)
+                    neighbour->setCurrentProgram(random.nextInt(kSpaceCount));
+                break;
+            default:
+                break;
+        }
+        pumpMessages(std::chrono::milliseconds(random.nextInt(40)));
+    }
+    neighbour.reset();
+    pumpMessages(50ms);
+    audio.stop();
+    EXPECT_EQ(plugin->getCurrentProgram(), program);
+    EXPECT_GT(audio.blocks(), 0);
+    testing::LockTally locks;
+    expectSoundAndRealtimeSafe(audio, locks);
+    plugin->releaseResources();
+}
+
 // A sweep through all 190 spaces as a host's automation would make it: each
 // is rendered, loaded and heard. The expected response lengths come from the
 // renderer itself, run alongside on a thread of the test.

@@ -91,6 +91,42 @@ TEST(Stress, RatesBlockSizesLayoutsAutomationAndStateAtOnce) {
     }
 }
 
+// Programs changed on the message thread while the audio plays and the render
+// thread renders, with other processors made, rendering and destroyed beside
+// it: the path of a validator's program step, seen whole by ThreadSanitizer.
+TEST(Stress, ProgramsChangeWhileAudioRunsAndProcessorsComeAndGo) {
+    CorvaneProcessor processor;
+    processor.prepareToPlay(48000.0, 512);
+    AudioThread audio(processor, {.sampleRate = 48000.0, .blockSizes = {512, 256}, .automationEvery = 0});
+    juce::Random random(0x7dfba18);
+    juce::MidiBuffer midi;
+    std::unique_ptr<CorvaneProcessor> neighbour;
+    int program = 0;
+    const auto end = Clock::now() + 6s;
+    while (Clock::now() < end) {
+        program = random.nextInt(processor.getNumPrograms());
+        processor.setCurrentProgram(program);
+        EXPECT_EQ(processor.getCurrentProgram(), program);
+        EXPECT_FALSE(processor.getParameters()[0]->getCurrentValueAsText().isEmpty());
+        if (random.nextInt(4) == 0) {
+            neighbour = std::make_unique<CorvaneProcessor>();
+            neighbour->prepareToPlay(44100.0, 256);
+            neighbour->setCurrentProgram(random.nextInt(neighbour->getNumPrograms()));
+            juce::AudioBuffer<float> block(2, 256);
+            block.clear();
+            neighbour->processBlock(block, midi);
+        } else if (random.nextInt(3) == 0) {
+            neighbour.reset();
+        }
+        testing::pumpMessages(std::chrono::milliseconds(random.nextInt(40)));
+    }
+    neighbour.reset();
+    audio.stop();
+    EXPECT_EQ(processor.getCurrentProgram(), program);
+    EXPECT_GT(audio.blocks(), 0);
+    testing::expectSoundAndRealtimeSafe(audio, [](const auto&) { return true; });
+}
+
 // Processors destroyed, or their resources released, at any moment after a
 // long render has started: each goes within the render thread's stop time.
 TEST(Stress, ProcessorsComeAndGoWhileTheyRender) {

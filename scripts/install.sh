@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Builds Corvane without its tests and installs it:
+#   bash scripts/install.sh            the VST3 in ~/.vst3, the LV2 in ~/.lv2, the
+#                                      Standalone and corvane in ~/.local/bin, the
+#                                      man page and completion under ~/.local/share
+#   bash scripts/install.sh PREFIX     the same under PREFIX: PREFIX/lib/vst3,
+#                                      PREFIX/lib/lv2, PREFIX/bin, PREFIX/share
+# It runs every install rule of the project (cmake --install).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="${CORVANE_INSTALL_BUILD_DIR:-$root/build-install}"
+
+if [ $# -ge 1 ]; then
+    prefix=$(realpath -m "$1")
+    vst3_dir=lib/vst3
+    lv2_dir=lib/lv2
+else
+    # The folders where Linux hosts look for a user's own plug-ins.
+    prefix="$HOME/.local"
+    vst3_dir="$HOME/.vst3"
+    lv2_dir="$HOME/.lv2"
+fi
+
+CORVANE_BUILD_DIR="$build" bash "$root/scripts/build.sh" \
+    -DCORVANE_BUILD_TESTS=OFF -DCORVANE_BUILD_BENCHMARKS=OFF \
+    -DCMAKE_INSTALL_PREFIX="$prefix" \
+    -DCORVANE_VST3_INSTALL_DIR="$vst3_dir" -DCORVANE_LV2_INSTALL_DIR="$lv2_dir"
+cmake --install "$build"
+echo "install: Corvane installed under $prefix (VST3 in $vst3_dir, LV2 in $lv2_dir)"
