@@ -128,16 +128,51 @@ fftw_library() {  # fftw_library NAME CONFIGURE-OPTIONS...
     step "cross-building $name"
     local work="$win/work/$name"
     unpack fftw3_3.3.10-1.dsc "$work"
-    # Only the library's own folders: no benchmarks, tools or tests.
-    local parts="support kernel simd-support dft rdft reodft api threads"
+    # Only the library's own folders and the library: no benchmarks, tools or tests.
     (cd "$work" &&
      quietly ./configure --host=$triplet --prefix="$prefix" --disable-shared --enable-static \
         --enable-threads --disable-fortran --disable-doc --with-our-malloc \
         CC="ccache $triplet-gcc-posix" "$@" &&
-     quietly make -j "$jobs" SUBDIRS="$parts" &&
-     quietly make install SUBDIRS="api threads")
+     for part in support kernel simd-support dft rdft reodft api; do
+         quietly make -j "$jobs" -C $part || exit 1
+     done &&
+     quietly make "lib$name.la" && quietly make -j "$jobs" -C threads &&
+     quietly make install-libLTLIBRARIES install-pkgconfigDATA &&
+     quietly make -C api install && quietly make -C threads install)
     rm -rf "$work"
     touch "$stamp"
 }
 fftw_library fftw3 --enable-sse2 --enable-avx
 fftw_library fftw3f --enable-float --enable-sse --enable-avx
+
+# --- JUCE for Windows -------------------------------------------------------
+# A copy of the JUCE tree with the MinGW patches applied (patches/juce-windows,
+# each says what it fixes); made again when a patch changes.
+juce_src="$cache/juce-8.0.6+ds-2"
+patches_id=$(cat "$root"/patches/juce-windows/*.patch | sha256sum | cut -c1-12)
+juce_win="$cache/juce-8.0.6+ds-2-windows"
+if [ ! -f "$juce_win/.patched-$patches_id" ]; then
+    step "making the patched JUCE copy"
+    rm -rf "$juce_win"
+    cp -a "$juce_src" "$juce_win"
+    rm -f "$juce_win/.complete"
+    for patch in "$root"/patches/juce-windows/*.patch; do
+        patch -d "$juce_win" -p1 --quiet --forward <"$patch"
+    done
+    touch "$juce_win/.patched-$patches_id"
+fi
+
+# --- The plug-in and the tests ----------------------------------------------
+# shellcheck source=scripts/wine-session.sh
+source "$root/scripts/wine-session.sh"
+start_wine_session "$win"
+trap end_wine_session EXIT
+step "building in $build"
+cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCORVANE_WINDOWS_PREFIX="$prefix" \
+    -DCMAKE_BUILD_TYPE=Release -DCORVANE_JUCE_DIR="$juce_win" -DCORVANE_WINDOWS_HEADER_OVERLAY="$overlay" \
+    -DCORVANE_PLUGIN_FORMATS=VST3 -DCORVANE_BUILD_BENCHMARKS=OFF >"$win/configure.log" 2>&1 ||
+    { tail -n 40 "$win/configure.log" >&2; exit 1; }
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=(Corvane_VST3 corvane_core_tests corvane_space_hashes corvane_windows_host_tests)
+nice -n 5 cmake --build "$build" -j "$jobs" --target "${targets[@]}"
+step "built $build/plugin/Corvane_artefacts/Release/VST3/Corvane.vst3"
