@@ -11,6 +11,10 @@ start_wine_session() {  # start_wine_session CACHE-FOLDER
     # one without a display driver, where no window (not even JUCE's message
     # window) can be created: keep one server for the session and start it
     # with a first program.
+    if [ ! -f "$WINEPREFIX/system.reg" ]; then
+        wine wineboot -i >/dev/null 2>&1
+        wineserver -w
+    fi
     wineserver -p
     wine cmd /c ver >/dev/null 2>&1
 }
