@@ -89,9 +89,9 @@ unpack() {  # unpack DSC DIR: the Debian source with Debian's patches applied
     mkdir -p "$(dirname "$2")"
     dpkg-source --no-check -x "$src/$1" "$2" >/dev/null
 }
-cmake_library() {  # cmake_library NAME DSC CMAKE-OPTIONS...
-    local name=$1 dsc=$2 stamp="$prefix/.$1-$2-$toolchain_id"
-    shift 2
+cmake_library() {  # cmake_library NAME DSC EXTRA-HEADERS CMAKE-OPTIONS...
+    local name=$1 dsc=$2 headers=$3 stamp="$prefix/.$1-$2-$toolchain_id"
+    shift 3
     [ -f "$stamp" ] && return 0
     step "cross-building $name"
     local work="$win/work/$name"
@@ -100,11 +100,15 @@ cmake_library() {  # cmake_library NAME DSC CMAKE-OPTIONS...
         -DCORVANE_WINDOWS_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
         -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache "$@"
     quietly cmake --build "$work/build" -j "$jobs" --target install
+    for header in $headers; do
+        install -m 644 "$work/src/$header" "$prefix/include/"
+    done
     rm -rf "$work"
     touch "$stamp"
 }
-cmake_library libpng libpng1.6_1.6.39-2+deb12u5.dsc -DPNG_SHARED=OFF -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF
-cmake_library libjpeg-turbo libjpeg-turbo_2.1.5-2.dsc -DENABLE_SHARED=OFF -DWITH_TURBOJPEG=OFF \
+cmake_library libpng libpng1.6_1.6.39-2+deb12u5.dsc "" -DPNG_SHARED=OFF -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF
+# JUCE's JPEG loader reads libjpeg's internals, as Debian's -dev package allows.
+cmake_library libjpeg-turbo libjpeg-turbo_2.1.5-2.dsc jpegint.h -DENABLE_SHARED=OFF -DWITH_TURBOJPEG=OFF \
     -DWITH_SIMD=OFF
 # GoogleTest from Debian's own source copy, for the tests that run under Wine.
 gtest_version=$(dpkg-query -W -f='${Version}' libgtest-dev)

@@ -15,7 +15,7 @@ start_wine_session() {  # start_wine_session CACHE-FOLDER
         wine wineboot -i >/dev/null 2>&1
         wineserver -w
     fi
-    wineserver -p
+    wineserver -p 2>/dev/null || true  # one may run already
     wine cmd /c ver >/dev/null 2>&1
 }
 
