@@ -20,6 +20,8 @@ list(APPEND CORVANE_JUCE_DEFINITIONS
     JUCE_USE_OGGVORBIS=0)
 set(CORVANE_JUCE_SYSTEM_MODULES zlib libpng libjpeg)
 
+# The core names FFTW's threads library bare, as it sits beside the main one.
+link_directories("${CORVANE_WINDOWS_PREFIX}/lib")
 link_libraries(
     d2d1 dwrite dxgi d3d11 dcomp dxguid dwmapi imm32 comctl32 vfw32 comdlg32 shell32 shlwapi sapi
     ole32 oleaut32 uuid ksguid rpcrt4 wininet ws2_32 iphlpapi version winmm dbghelp gdi32 user32
