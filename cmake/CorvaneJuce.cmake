@@ -32,15 +32,18 @@ add_subdirectory("${CORVANE_JUCE_DIR}" "${CMAKE_BINARY_DIR}/juce-p${_corvane_juc
 # stop our strict builds (GCC searches a directory given both ways as system).
 include_directories(SYSTEM "${CORVANE_JUCE_DIR}/modules")
 
-# Debian's JUCE tree leaves out its bundled copies of these libraries: link the
-# system ones instead.
-pkg_check_modules(CORVANE_JUCE_SYSTEM_LIBS REQUIRED IMPORTED_TARGET
-    zlib libpng libjpeg flac vorbis vorbisenc vorbisfile ogg)
-
 set(CORVANE_JUCE_DEFINITIONS
     JUCE_WEB_BROWSER=0
     JUCE_USE_CURL=0
     JUCE_VST3_CAN_REPLACE_VST2=0)
+
+# Debian's JUCE tree leaves out its bundled copies of these libraries: link the
+# system ones instead.
+set(CORVANE_JUCE_SYSTEM_MODULES zlib libpng libjpeg flac vorbis vorbisenc vorbisfile ogg)
+if(WIN32)
+    include(CorvaneWindows)
+endif()
+pkg_check_modules(CORVANE_JUCE_SYSTEM_LIBS REQUIRED IMPORTED_TARGET ${CORVANE_JUCE_SYSTEM_MODULES})
 
 # Links an executable against the plug-in's shared code, so that the JUCE
 # modules are compiled once: the target borrows the include paths and

@@ -1,9 +1,12 @@
 // Prints one line per space: its index and a hash of the response that the
 // current model renders for it at the plug-in's default settings. Two runs of
-// this program must print the same lines.
+// this program must print the same lines. With --energies each line carries
+// instead the energy of each quarter of each channel, to compare builds whose
+// maths libraries round differently (the Windows build against the Linux one).
 #include <bit>
 #include <cstdint>
 #include <cstdio>
+#include <string_view>
 
 #include "catalogue/pipeline.h"
 #include "catalogue/spaces.h"
@@ -34,9 +37,21 @@ std::uint64_t hashOf(const corvane::ImpulseResponse& response) {
     return hash.value;
 }
 
+/// The energy of each quarter of each channel, as `printf` fields.
+void printEnergies(const corvane::ImpulseResponse& response) {
+    for (const auto& channel : response.channels)
+        for (std::size_t quarter = 0; quarter < 4; ++quarter) {
+            double energy = 0.0;
+            for (std::size_t i = quarter * channel.size() / 4; i < (quarter + 1) * channel.size() / 4; ++i)
+                energy += channel[i] * channel[i];
+            std::printf(" %.17g", energy);
+        }
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const bool energies = argc > 1 && std::string_view(argv[1]) == "--energies";
     // The defaults: distance 0.35 on its 1/32 grid, room size and decay 1,
     // facing the source, speakers, 48 kHz, the space's own directivity.
     constexpr double distance = 11.0 / 32.0;
@@ -44,7 +59,13 @@ int main() {
         const auto response =
             corvane::renderSpace(space, distance, 1.0, 1.0, 0.0, 1, 48000.0, corvane::kRenderSeed, {});
         const std::size_t length = response.channels.empty() ? 0 : response.channels[0].size();
-        std::printf("%d %zu %016llx\n", space, length, static_cast<unsigned long long>(hashOf(response)));
+        if (energies) {
+            std::printf("%d %zu", space, length);
+            printEnergies(response);
+            std::printf("\n");
+        } else {
+            std::printf("%d %zu %016llx\n", space, length, static_cast<unsigned long long>(hashOf(response)));
+        }
     }
     return 0;
 }
