@@ -10,9 +10,19 @@ namespace corvane {
 
 namespace {
 
-#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__)
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define CORVANE_THREAD_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__)
+#define CORVANE_THREAD_SANITIZER 1
+#endif
+
 // The products are most of the work: built for the wider vector units too,
-// picked when the library loads.
+// picked when the library loads (not under ThreadSanitizer, whose runtime is
+// not up yet when the loader picks).
+#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__) && !defined(CORVANE_THREAD_SANITIZER)
 #define CORVANE_VECTOR_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
 #else
 #define CORVANE_VECTOR_CLONES
