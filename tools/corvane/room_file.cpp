@@ -138,7 +138,8 @@ public:
                            std::to_string(kBandCount) + ", one per octave band from 63 Hz to 8 kHz");
         BandValues alpha{};
         for (std::size_t k = 0; k < alpha.size(); ++k)
-            alpha[k] = number((*list)[static_cast<int>(k)], path + "[" + std::to_string(k) + "]", 0.0, 1.0, "");
+            alpha[k] =
+                number((*list)[static_cast<int>(k)], path + "[" + std::to_string(k) + "]", 0.0, 1.0, "");
         return alpha;
     }
 
