@@ -64,7 +64,11 @@ double absorption(int material, int band) {
 }
 
 double reflectionFactor(int material, int band) {
-    return std::sqrt(1.0 - std::clamp(absorption(material, band), 0.0, 1.0));
+    return reflectionFactor(absorption(material, band));
+}
+
+double reflectionFactor(double alpha) {
+    return std::sqrt(1.0 - std::clamp(alpha, 0.0, 1.0));
 }
 
 }  // namespace corvane

@@ -61,4 +61,7 @@ double absorption(int material, int band);
 /// 0..1; exactly 0 for an open side.
 double reflectionFactor(int material, int band);
 
+/// The same for an absorption coefficient of any surface.
+double reflectionFactor(double alpha);
+
 }  // namespace corvane

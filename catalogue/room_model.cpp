@@ -19,7 +19,7 @@ constexpr double kOpenFractionOfNoTail = 0.6;
 
 struct Face {
     double area;
-    std::int32_t material;
+    std::size_t index;  ///< in faceMaterials
 };
 
 // The six faces in the order every face sum runs: wall x = 0, wall x = width,
@@ -28,8 +28,7 @@ std::array<Face, 6> faces(const RoomModel& room) {
     const double wallX = room.length * room.height;
     const double wallY = room.width * room.height;
     const double floor = room.width * room.length;
-    const auto& m = room.faceMaterials;
-    return {{{wallX, m[2]}, {wallX, m[3]}, {wallY, m[4]}, {wallY, m[5]}, {floor, m[0]}, {floor, m[1]}}};
+    return {{{wallX, 2}, {wallX, 3}, {wallY, 4}, {wallY, 5}, {floor, 0}, {floor, 1}}};
 }
 
 }  // namespace
@@ -57,12 +56,25 @@ RoomModel buildRoomModel(const SpaceRow& row, double size) {
     return room;
 }
 
+const BandValues& faceAbsorption(const RoomModel& room, std::size_t face) {
+    const auto& own = room.ownFaceAbsorption[face];
+    return own ? *own : materialAbsorption(room.faceMaterials[face]);
+}
+
+const BandValues& surfaceAbsorption(const ExtraSurface& surface) {
+    return surface.ownAbsorption ? *surface.ownAbsorption : materialAbsorption(surface.material);
+}
+
+bool isOpenFace(const RoomModel& room, std::size_t face) {
+    return room.faceMaterials[face] == Material::open && !room.ownFaceAbsorption[face];
+}
+
 double openFraction(const RoomModel& room) {
     double total = 0.0;
     double open = 0.0;
     for (const Face& face : faces(room)) {
         total += face.area;
-        if (face.material == Material::open) {
+        if (isOpenFace(room, face.index)) {
             open += face.area;
         }
     }
@@ -73,18 +85,17 @@ BandValues bandReverbTimes(const RoomModel& room, double factor) {
     const double volume = room.width * room.length * room.height;
     double surfaceArea = 0.0;
     BandValues absorptionArea{};
-    const auto addSurface = [&](double area, std::int32_t material) {
+    const auto addSurface = [&](double area, const BandValues& alpha) {
         surfaceArea += area;
-        const BandValues& alpha = materialAbsorption(material);
         for (std::size_t k = 0; k < kBandCount; ++k) {
             absorptionArea[k] += area * alpha[k];
         }
     };
     for (const Face& face : faces(room)) {
-        addSurface(face.area, face.material);
+        addSurface(face.area, faceAbsorption(room, face.index));
     }
     for (const ExtraSurface& surface : room.extraSurfaces) {
-        addSurface(surface.area, surface.material);
+        addSurface(surface.area, surfaceAbsorption(surface));
     }
 
     BandValues times{};

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 
 #include "catalogue/pipeline.h"
 #include "catalogue/placement.h"
+#include "catalogue/room_model.h"
 #include "catalogue/spaces.h"
 #include "renderer/records.h"
 #include "renderer/render_stop.h"
@@ -16,6 +18,11 @@ namespace corvane {
 /// placed directly or by the row's own placement, and the render's settings.
 struct RoomRender {
     SpaceRow row;
+    /// Absorption of a face's own in place of its material's, in the row's
+    /// face order; unset: the material's.
+    std::array<std::optional<BandValues>, 6> ownFaceAbsorption{};
+    /// The same for the row's extra surfaces.
+    std::array<std::optional<BandValues>, 4> ownSurfaceAbsorption{};
     /// Fractions of the room's width, length and height; unset: the row's source.
     std::optional<Position> source;
     /// Fractions of the room's width, length and height; unset: between the
@@ -31,6 +38,9 @@ struct RoomRender {
     std::int32_t seed = kRenderSeed;
     RenderTuning tuning;
 };
+
+/// The room's model at its size, with the absorption of its own.
+RoomModel buildRoomModel(const RoomRender& room);
 
 /// Renders the room with the current model, before finishing.
 RenderedResponse renderRoomUnfinished(const RoomRender& room, const RenderStop& stop = {});

@@ -4,6 +4,7 @@
 
 #include "catalogue/placement.h"
 #include "catalogue/room_model.h"
+#include "catalogue/room_render.h"
 #include "catalogue/spaces.h"
 #include "parameters/value_texts.h"
 
@@ -53,6 +54,19 @@ Phrase& appendDecay(Phrase& phrase, double seconds) {
     return phrase << WholeNumber(seconds * 1000.0) << " millisecond decay";
 }
 
+/// "Room info" of a row whose room is built at a scale.
+juce::String roomInfoOf(const SpaceRow& row, const RoomModel& room, double scale) {
+    // The space as built: the decay factor plays no part.
+    const double seconds = midDecay(room);
+    Phrase phrase;
+    appendDimensions(phrase, row, scale) << ", ";
+    if (seconds < 0.0005)
+        phrase << "no measurable decay";
+    else
+        appendDecay(phrase, seconds);
+    return phrase.text();
+}
+
 }  // namespace
 
 double decaySeconds(int space, double decay, double size) {
@@ -71,11 +85,12 @@ double listenerDistance(int space, double distance, double size) {
 double criticalDistance(int space, double decay, double size) {
     if (!isValidSpaceIndex(space))
         return 0.0;
-    return criticalDistance(spaceRow(space), decay, size);
+    const SpaceRow& row = spaceRow(space);
+    return criticalDistanceOf(row, midDecay(buildRoomModel(row, size)) * decay, size);
 }
 
-double criticalDistance(const SpaceRow& row, double decay, double size) {
-    return criticalDistanceOf(row, midDecay(buildRoomModel(row, size)) * decay, size);
+double criticalDistance(const RoomRender& room, double decay) {
+    return criticalDistanceOf(room.row, midDecay(buildRoomModel(room)) * decay, room.size);
 }
 
 std::string_view distanceZone(double ratio) {
@@ -125,20 +140,13 @@ juce::String distanceText(float distance, int space, float size, float decay) {
 juce::String roomInfoText(int space, float size) {
     if (!isValidSpaceIndex(space))
         return {};
-    return roomInfoText(spaceRow(space), size);
+    const SpaceRow& row = spaceRow(space);
+    const double scale = static_cast<double>(size);
+    return roomInfoOf(row, buildRoomModel(row, scale), scale);
 }
 
-juce::String roomInfoText(const SpaceRow& row, float size) {
-    const double scale = static_cast<double>(size);
-    // The space as built: the decay factor plays no part.
-    const double seconds = midDecay(buildRoomModel(row, scale));
-    Phrase phrase;
-    appendDimensions(phrase, row, scale) << ", ";
-    if (seconds < 0.0005)
-        phrase << "no measurable decay";
-    else
-        appendDecay(phrase, seconds);
-    return phrase.text();
+juce::String roomInfoText(const RoomRender& room) {
+    return roomInfoOf(room.row, buildRoomModel(room), room.size);
 }
 
 }  // namespace corvane

@@ -8,6 +8,8 @@
 
 namespace corvane {
 
+struct RoomRender;
+
 // The room as the renderer models it, described for a space index, a room
 // size factor, a decay factor and a distance value. Outside 0..189 every
 // quantity is 0 and every phrase is empty.
@@ -22,8 +24,8 @@ double listenerDistance(int space, double distance, double size);
 /// loud; 0 when there is none (a decay under 0.05 s).
 double criticalDistance(int space, double decay, double size);
 
-/// The same for a row that need not be in the table (a user's room).
-double criticalDistance(const SpaceRow& row, double decay, double size);
+/// The same for a room that need not be in the table (a user's room), at its size.
+double criticalDistance(const RoomRender& room, double decay);
 
 /// Where a listener stands for a ratio of distance to critical distance.
 std::string_view distanceZone(double ratio);
@@ -36,7 +38,7 @@ juce::String decayText(float decay, int space, float size);
 juce::String distanceText(float distance, int space, float size, float decay);
 /// "Room info": dimensions and decay of the space at a size, as built.
 juce::String roomInfoText(int space, float size);
-/// The same for a row that need not be in the table (a user's room).
-juce::String roomInfoText(const SpaceRow& row, float size);
+/// The same for a room that need not be in the table (a user's room), at its size.
+juce::String roomInfoText(const RoomRender& room);
 
 }  // namespace corvane

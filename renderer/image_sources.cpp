@@ -15,10 +15,10 @@ namespace {
 constexpr double kAudibleGain = 1e-5;
 constexpr double kJitterPerOrder = 0.03;
 
-/// The material of each face in ImageFace order; the room lists floor and ceiling first.
-int faceMaterial(const RoomModel& room, int face) {
+/// The absorption of each face in ImageFace order; the room lists floor and ceiling first.
+const BandValues& faceAbsorptionInOrder(const RoomModel& room, int face) {
     constexpr std::array<std::size_t, kFaceCount> kRoomSlot = {2, 3, 4, 5, 0, 1};
-    return room.faceMaterials[kRoomSlot[static_cast<std::size_t>(face)]];
+    return faceAbsorption(room, kRoomSlot[static_cast<std::size_t>(face)]);
 }
 
 /// Index of the first entry with the fewest hits.
@@ -59,7 +59,7 @@ public:
     ImageGains(const RoomModel& room, std::int32_t mostHits, std::int32_t highestOrder) {
         for (int face = 0; face < kFaceCount; ++face) {
             facePowers_[static_cast<std::size_t>(face)] =
-                powerTable(reflectionFactors(faceMaterial(room, face)), mostHits);
+                powerTable(reflectionFactors(faceAbsorptionInOrder(room, face)), mostHits);
         }
         furnishingPowers_ = powerTable(furnishingFactors(room), highestOrder);
     }
@@ -152,10 +152,10 @@ private:
 
 }  // namespace
 
-BandValues reflectionFactors(int material) {
+BandValues reflectionFactors(const BandValues& absorption) {
     BandValues factors;
-    for (int k = 0; k < kBandCount; ++k) {
-        factors[static_cast<std::size_t>(k)] = reflectionFactor(material, k);
+    for (std::size_t k = 0; k < factors.size(); ++k) {
+        factors[k] = reflectionFactor(absorption[k]);
     }
     return factors;
 }
@@ -171,7 +171,7 @@ BandValues furnishingFactors(const RoomModel& room) {
     for (int k = 0; k < kBandCount; ++k) {
         double absorbed = 0.0;
         for (const ExtraSurface& surface : room.extraSurfaces) {
-            absorbed += surface.area * absorption(surface.material, k);
+            absorbed += surface.area * surfaceAbsorption(surface)[static_cast<std::size_t>(k)];
         }
         factors[static_cast<std::size_t>(k)] =
             std::sqrt(1.0 - std::clamp(absorbed / std::max(1e-9, faceArea), 0.0, 0.95));

@@ -47,8 +47,8 @@ struct AudibleImage {
     BandValues gains{};
 };
 
-/// Pressure reflection factor of one bounce off a material, per band.
-BandValues reflectionFactors(int material);
+/// Pressure reflection factor of one bounce off a surface of this absorption, per band.
+BandValues reflectionFactors(const BandValues& absorption);
 
 /// The loss per reflection order of the room's furnishing (its extra surfaces),
 /// per band; all 1 without extra surfaces.

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <numbers>
 
-#include "catalogue/materials.h"
 #include "renderer/tail.h"
 
 namespace corvane {
@@ -36,14 +35,12 @@ double enclosedShare(const RoomModel& room) {
     const double wallY = room.width * room.height;
     const double floor = room.width * room.length;
     const std::array<double, 5> areas = {wallX, wallX, wallY, wallY, floor};
-    const std::array<std::int32_t, 5> materials = {room.faceMaterials[2], room.faceMaterials[3],
-                                                   room.faceMaterials[4], room.faceMaterials[5],
-                                                   room.faceMaterials[0]};
+    constexpr std::array<std::size_t, 5> faces = {2, 3, 4, 5, 0};
     double total = 0.0;
     double closed = 0.0;
     for (std::size_t i = 0; i < areas.size(); ++i) {
         total += areas[i];
-        if (materials[i] != Material::open) {
+        if (!isOpenFace(room, faces[i])) {
             closed += areas[i];
         }
     }

@@ -170,6 +170,25 @@ TEST(RoomModel, OpenFaceCountsTowardTheOpenFraction) {
     EXPECT_DOUBLE_EQ(openFraction(room), 20.0 / 94.0);
 }
 
+// Absorption of a face's own stands in for its material's everywhere; a face
+// of the open material given absorption of its own is a face, however soft.
+TEST(RoomModel, OwnAbsorptionTakesTheMaterialsPlace) {
+    RoomModel marble = shoebox();
+    marble.faceMaterials[1] = marble_tile;
+    marble.extraSurfaces.push_back({6.0, curtain_heavy});
+    RoomModel own = shoebox();
+    own.faceMaterials[1] = open;
+    own.ownFaceAbsorption[1] = materialAbsorption(marble_tile);
+    own.extraSurfaces.push_back({6.0, open, materialAbsorption(curtain_heavy)});
+    EXPECT_EQ(bandReverbTimes(own, 1.0), bandReverbTimes(marble, 1.0));
+    EXPECT_EQ(faceAbsorption(own, 1), materialAbsorption(marble_tile));
+    EXPECT_EQ(surfaceAbsorption(own.extraSurfaces[0]), materialAbsorption(curtain_heavy));
+
+    own.ownFaceAbsorption[1] = materialAbsorption(open);
+    EXPECT_FALSE(isOpenFace(own, 1));
+    EXPECT_EQ(openFraction(own), 0.0);
+}
+
 TEST(RoomModel, BadMaterialIndexReadsAcousticFoam) {
     RoomModel foam = shoebox();
     foam.faceMaterials = {acoustic_foam, acoustic_foam, acoustic_foam,

@@ -1,9 +1,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 
 #include "catalogue/bands.h"
+#include "catalogue/material_names.h"
+#include "catalogue/materials.h"
 #include "plugin/processor.h"
 #include "plugin/requested_response.h"
 #include "renderer/listener_rig.h"
@@ -19,6 +22,7 @@ namespace corvane::cli {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 struct RoundTrip {
     const char* space;
@@ -68,6 +72,45 @@ INSTANTIATE_TEST_SUITE_P(Spaces, RoomFileRoundTrip, ::testing::Values(
         return name;
     });
 // clang-format on
+
+/// The text of a room file with every material written out as its absorption
+/// coefficients, as a user copies them from a table.
+std::string withAbsorptionWrittenOut(std::string text) {
+    const std::string field = "\"material\": \"";
+    for (auto at = text.find(field); at != std::string::npos; at = text.find(field, at)) {
+        const auto end = text.find('"', at + field.size());
+        const auto material = materialNamed(text.substr(at + field.size(), end - at - field.size()));
+        EXPECT_TRUE(material.has_value());
+        std::string list = "\"absorption\": [";
+        for (const double alpha : materialAbsorption(*material)) {
+            char number[32];
+            const auto written = std::to_chars(number, number + sizeof number, alpha);
+            list += (list.back() == '[' ? "" : ", ") + std::string(number, written.ptr);
+        }
+        text.replace(at, end + 1 - at, list + "]");
+    }
+    return text;
+}
+
+// A face or an extra surface given its material's coefficients renders as the
+// material does, sample for sample, and the room is described alike.
+TEST(RoomFile, OwnAbsorptionActsAsTheSameMaterial) {
+    CorvaneProcessor processor;
+    const int space = findSpace("Bedroom");  // faces and extra surfaces, none open
+    const auto text = roomFileText(space, requestFor(processor, space, 48000.0, false)).toStdString();
+    const auto written = withAbsorptionWrittenOut(text);
+    ASSERT_THAT(written, Not(HasSubstr("\"material\"")));
+    ASSERT_THAT(written, HasSubstr("\"absorption\": [0.08, 0.08, 0.24,"));
+
+    const auto named = parseRoomFile(text, "room.json");
+    const auto own = parseRoomFile(written, "room.json");
+    const auto fromNames = renderRoom(named.toRender());
+    const auto fromLists = renderRoom(own.toRender());
+    ASSERT_EQ(fromLists.channels.size(), fromNames.channels.size());
+    for (std::size_t channel = 0; channel < fromNames.channels.size(); ++channel)
+        ASSERT_TRUE(fromLists.channels[channel] == fromNames.channels[channel]) << channel;
+    EXPECT_EQ(describeRoom(own), describeRoom(named));
+}
 
 TEST(RoomCommand, WritesRendersAndDescribesARoomFromTheCommandLine) {
     ScratchFolder scratch;
@@ -193,6 +236,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadRoomFiles, ::testing::Values(
     BadRoom{"SyntaxError", R"("dimensions": {"width": 20,)", R"("dimensions": {"width": 20 "x",)", "room.json:3:"},
     BadRoom{"UnknownMaterial", R"("ceiling": {"material": "open"})", R"("ceiling": {"material": "carpet_on_padd"})",
             "faces.ceiling.material: unknown material 'carpet_on_padd' (did you mean 'carpet_on_pad'?)"},
+    BadRoom{"AbsorptionNotAList", R"("ceiling": {"material": "open"})", R"("ceiling": {"absorption": 0.5})",
+            "faces.ceiling.absorption: must be a list of 8 absorption coefficients, 63 Hz to 8 kHz"},
+    BadRoom{"AbsorptionOfSevenBands", R"("ceiling": {"material": "open"})", R"("ceiling": {"absorption": [0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1]})",
+            "faces.ceiling.absorption: holds 7 values; it takes 8, one per octave band from 63 Hz to 8 kHz"},
+    BadRoom{"AbsorptionBeyondOne", R"("ceiling": {"material": "open"})", R"("ceiling": {"absorption": [0.1, 0.1, 0.1, 1.2, 0.1, 0.1, 0.1, 0.1]})",
+            "faces.ceiling.absorption[3]: 1.2 is outside 0 to 1"},
+    BadRoom{"AbsorptionNotANumber", R"("ceiling": {"material": "open"})", R"("ceiling": {"absorption": ["0.1", 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1]})",
+            "faces.ceiling.absorption[0]: must be a number"},
+    BadRoom{"MaterialAndAbsorption", R"("ceiling": {"material": "open"})", R"("ceiling": {"material": "open", "absorption": []})",
+            "faces.ceiling: give either \"material\" or \"absorption\""},
+    BadRoom{"SurfaceAbsorptionOfNineBands", R"("extra_surfaces": [])", R"("extra_surfaces": [{"absorption": [0, 0, 0, 0, 0, 0, 0, 0, 0], "area": 1}])",
+            "extra_surfaces[0].absorption: holds 9 values"},
     BadRoom{"ListenerOutside", R"("x": 10, "y": 6)", R"("x": 25.2, "y": 6)",
             "listener.position: outside the room (x = 25.2 m, width 20 m)"},
     BadRoom{"TooSmall", R"("height": 10})", R"("height": 0.05})", "dimensions.height: 0.05 m is outside 0.1 to 500 m"},

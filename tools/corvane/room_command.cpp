@@ -33,9 +33,12 @@ The fields (all must be present; lengths in metres, angles in degrees):
   faces                    floor, ceiling, left (x = 0), right (x = width),
                            front (y = 0), back (y = length): each
                            {"material": ID}, an id such as "carpet_on_pad",
-                           or "open" for a side open to the air
+                           or "open" for a side open to the air; or
+                           {"absorption": [8 coefficients 0 to 1]}, one
+                           per octave band from 63 Hz to 8 kHz
   extra_surfaces           up to 4 absorbing surfaces without a position:
-                           [{"material": ID, "area": square metres}]
+                           [{"material": ID, "area": square metres}], or
+                           "absorption" in place of "material"
   scattering               0 to 1, how diffuse the reflections are
   second_slope             weight 0 to 1 and ratio 1 to 10 of a second,
                            slower decay (0 for none)

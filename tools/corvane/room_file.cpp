@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "catalogue/categories.h"
@@ -42,11 +43,10 @@ public:
 
     /// An object with exactly these fields.
     const juce::DynamicObject& object(const juce::var& value, const std::string& path,
-                                      std::initializer_list<const char*> fields) const {
+                                      const std::vector<std::string>& known) const {
         const auto* object = value.getDynamicObject();
         if (object == nullptr || value.isArray())
             fail(path.empty() ? "the file" : path, "must be an object { ... }");
-        std::vector<std::string> known(fields.begin(), fields.end());
         for (const auto& property : object->getProperties()) {
             const std::string name = property.name.toString().toStdString();
             if (std::find(known.begin(), known.end(), name) == known.end()) {
@@ -99,6 +99,48 @@ public:
         for (const auto& n : names)
             list += (list.empty() ? "" : ", ") + n;
         fail(path, message + "; the materials are " + list);
+    }
+
+    /// What a face or an extra surface is made of: a material of the table
+    /// ("material") or an absorption coefficient per octave band of its own
+    /// ("absorption"), beside these other fields.
+    struct Surface {
+        const juce::DynamicObject* fields = nullptr;
+        int material = 0;
+        std::optional<BandValues> ownAbsorption;
+    };
+
+    Surface surface(const juce::var& value, const std::string& path,
+                    std::initializer_list<const char*> others) const {
+        const auto* given = value.getDynamicObject();
+        const bool own = given != nullptr && given->hasProperty("absorption");
+        if (own && given->hasProperty("material"))
+            fail(path, "give either \"material\" or \"absorption\"");
+        std::vector<std::string> fields{own ? "absorption" : "material"};
+        fields.insert(fields.end(), others.begin(), others.end());
+        Surface surface;
+        surface.fields = &object(value, path, fields);
+        if (own)
+            surface.ownAbsorption = bands(field(*surface.fields, "absorption"), join(path, "absorption"));
+        else
+            surface.material = material(field(*surface.fields, "material"), join(path, "material"));
+        return surface;
+    }
+
+    /// One value 0 to 1 per octave band, 63 Hz to 8 kHz.
+    BandValues bands(const juce::var& value, const std::string& path) const {
+        const auto* list = value.getArray();
+        if (list == nullptr)
+            fail(path, "must be a list of " + std::to_string(kBandCount) +
+                           " absorption coefficients, 63 Hz to 8 kHz: [0.1, 0.2, ...]");
+        if (list->size() != kBandCount)
+            fail(path, "holds " + std::to_string(list->size()) + " values; it takes " +
+                           std::to_string(kBandCount) + ", one per octave band from 63 Hz to 8 kHz");
+        BandValues alpha{};
+        for (std::size_t k = 0; k < alpha.size(); ++k)
+            alpha[k] =
+                number((*list)[static_cast<int>(k)], path + "[" + std::to_string(k) + "]", 0.0, 1.0, "");
+        return alpha;
     }
 
     static std::string join(const std::string& path, const std::string& name) {
@@ -215,8 +257,9 @@ RoomFile parseRoomFile(const juce::String& text, const std::string& where) {
         {kFaceNames[0], kFaceNames[1], kFaceNames[2], kFaceNames[3], kFaceNames[4], kFaceNames[5]});
     for (std::size_t i = 0; i < kFaceNames.size(); ++i) {
         const std::string path = std::string("faces.") + kFaceNames[i];
-        const auto& face = reader.object(reader.field(faces, kFaceNames[i]), path, {"material"});
-        row.faceMaterials[i] = reader.material(reader.field(face, "material"), path + ".material");
+        const auto surface = reader.surface(reader.field(faces, kFaceNames[i]), path, {});
+        row.faceMaterials[i] = surface.material;
+        render.ownFaceAbsorption[i] = surface.ownAbsorption;
     }
 
     const auto& extras = reader.field(top, "extra_surfaces");
@@ -229,11 +272,11 @@ RoomFile parseRoomFile(const juce::String& text, const std::string& where) {
     row.extraSurfaceCount = extras.size();
     for (int i = 0; i < extras.size(); ++i) {
         const std::string path = "extra_surfaces[" + std::to_string(i) + "]";
-        const auto& surface = reader.object(extras[i], path, {"material", "area"});
-        row.extraSurfaceMaterials[static_cast<std::size_t>(i)] =
-            reader.material(reader.field(surface, "material"), path + ".material");
+        const auto surface = reader.surface(extras[i], path, {"area"});
+        row.extraSurfaceMaterials[static_cast<std::size_t>(i)] = surface.material;
+        render.ownSurfaceAbsorption[static_cast<std::size_t>(i)] = surface.ownAbsorption;
         row.extraSurfaceAreas[static_cast<std::size_t>(i)] =
-            reader.number(reader.field(surface, "area"), path + ".area", 0.0, 1e6, " m2");
+            reader.number(reader.field(*surface.fields, "area"), path + ".area", 0.0, 1e6, " m2");
     }
 
     row.scattering = reader.number(reader.field(top, "scattering"), "scattering", 0.0, 1.0, "");
@@ -385,7 +428,7 @@ juce::String roomFileText(int space, const RenderRequest& request) {
 
 std::string describeRoom(const RoomFile& room) {
     const SpaceRow& row = room.render.row;
-    const RoomModel model = buildRoomModel(row, 1.0);
+    const RoomModel model = buildRoomModel(room.render);
     const double volume = row.width * row.length * row.height;
     const double surface = 2.0 * (row.width * row.length + row.width * row.height + row.length * row.height);
     const BandValues times = enclosedReverbTimes(model);
@@ -395,7 +438,7 @@ std::string describeRoom(const RoomFile& room) {
     std::string text;
     char line[160];
     std::snprintf(line, sizeof line, "Room: %s (%s)\n", room.name.c_str(),
-                  roomInfoText(room.toRender().row, 1.0f).toRawUTF8());
+                  roomInfoText(room.toRender()).toRawUTF8());
     text += line;
     std::snprintf(line, sizeof line, "Volume: %.1f cubic metres\nSurface: %.1f square metres\n", volume,
                   surface);
@@ -409,7 +452,7 @@ std::string describeRoom(const RoomFile& room) {
     if (mid >= 0.05) {
         std::snprintf(line, sizeof line, "Schroeder frequency: %.0f Hz\n", 2000.0 * std::sqrt(mid / volume));
         text += line;
-        std::snprintf(line, sizeof line, "Critical distance: %.2f m\n", criticalDistance(row, scale, 1.0));
+        std::snprintf(line, sizeof line, "Critical distance: %.2f m\n", criticalDistance(room.render, scale));
         text += line;
     } else {
         text +=
