@@ -102,8 +102,9 @@ TEST(HostState, SwitchesAndChoicesReadBackTheStepTheyMean) {
         roundTrip(*plugin, saved);
         const float meant = parameter->getValue();
         EXPECT_TRUE(isAStep(meant)) << meant;
-        if (parameter->isBoolean())
+        if (parameter->isBoolean()) {
             EXPECT_EQ(meant, 0.0f);
+        }
 
         parameter->setValueNotifyingHost(0.9f);
         playBlock(*plugin);
