@@ -46,7 +46,7 @@ void CorvaneProcessor::prepareToPlay(double sampleRate, int maximumBlockSize) {
     monoDetection.prepare(sampleRate, maximumBlockSize);
     preDelay.prepare(spec);
     engineSets.prepare(maximumBlockSize);
-    setSwitch.prepare(sampleRate, maximumBlockSize);
+    setSwitch.prepare(sampleRate);
 
     deviceStage.prepare(sampleRate);
     lastDeviceIndex = -1;
@@ -72,8 +72,8 @@ void CorvaneProcessor::prepareToPlay(double sampleRate, int maximumBlockSize) {
     const auto request = makeRenderRequest();
     installResponse(*renderResponse(request, [] { return false; }), nullptr);
     engineSets.takeUp(setSwitch.currentSet());
-    lastRenderedRequest = request;
     lastRequestedRequest = request;
+    requestsServed = requestsMade.load();
 
     startThread(juce::Thread::Priority::low);
 }
