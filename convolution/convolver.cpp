@@ -10,7 +10,18 @@ namespace corvane {
 
 namespace {
 
-#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__)
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define CORVANE_THREAD_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__)
+#define CORVANE_THREAD_SANITIZER 1
+#endif
+
+// ThreadSanitizer instruments the clones' resolver, which runs while the
+// program is loaded, before the sanitizer's runtime is up: a crash at start.
+#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__) && !defined(CORVANE_THREAD_SANITIZER)
 // The products are most of the work: built for the wider vector units too,
 // picked when the library loads.
 #define CORVANE_VECTOR_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
