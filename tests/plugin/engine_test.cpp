@@ -506,7 +506,7 @@ TEST_F(EngineTest, DelayLinesTurnedOnAgainReplayNothingStale) {
         const char* id;
         float on;
     };
-    for (const auto& [id, on] : {Case{ids::predelay, 120.0f}, Case{ids::tailmod, 100.0f}}) {
+    for (const auto& [id, on] : {Case{ids::predelay, 250.0f}, Case{ids::tailmod, 100.0f}}) {
         set(id, on);
         play(8, false);  // the ramp to the setting
         play(2, true);
