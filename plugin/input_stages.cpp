@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-
 namespace corvane {
 
 namespace {
@@ -61,6 +60,15 @@ void MonoDetection::process(const juce::AudioBuffer<float>& input, int numSample
     }
 }
 
+void clearNonFinite(juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept {
+    for (int channel = 0; channel < std::min(numChannels, buffer.getNumChannels()); ++channel) {
+        float* samples = buffer.getWritePointer(channel);
+        for (int i = 0; i < numSamples; ++i)
+            if (!std::isfinite(samples[i]))
+                samples[i] = 0.0f;
+    }
+}
+
 void PreDelay::prepare(const juce::dsp::ProcessSpec& spec) {
     line.prepare(spec);
     line.setMaximumDelayInSamples(static_cast<int>(0.3 * spec.sampleRate) + 8);
@@ -70,13 +78,21 @@ void PreDelay::prepare(const juce::dsp::ProcessSpec& spec) {
 
 void PreDelay::reset() noexcept {
     line.reset();
+    idle = true;
 }
 
 void PreDelay::process(juce::AudioBuffer<float>& wet, int numSamples, float delaySamples) noexcept {
     smoother.setTargetValue(delaySamples);
     if (smoother.getTargetValue() <= 0.5f && !smoother.isSmoothing()) {
         smoother.skip(numSamples);
+        idle = true;
         return;
+    }
+    if (idle) {
+        // The line was neither written nor read meanwhile: what it holds is
+        // from the last time the pre-delay was on.
+        line.reset();
+        idle = false;
     }
     float* left = wet.getWritePointer(0);
     float* right = wet.getWritePointer(1);

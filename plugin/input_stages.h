@@ -28,7 +28,12 @@ private:
     float blendStep = 0.0f;
 };
 
-/// Delays the two wet channels before the engines, smoothed over 50 ms.
+/// Takes every non-finite sample of the first channels as 0: one such sample
+/// would otherwise sound through the whole length of the response.
+void clearNonFinite(juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept;
+
+/// Delays the two wet channels before the engines, smoothed over 50 ms. While
+/// the delay is 0 the line is left alone, and cleared when it is used again.
 class PreDelay {
 public:
     void prepare(const juce::dsp::ProcessSpec& spec);
@@ -39,6 +44,7 @@ public:
 private:
     juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> line{96000};
     juce::SmoothedValue<float> smoother{0.0f};
+    bool idle = true;
 };
 
 }  // namespace corvane

@@ -47,7 +47,7 @@ void CorvaneProcessor::prepareToPlay(double sampleRate, int maximumBlockSize) {
     monoDetection.prepare(sampleRate, maximumBlockSize);
     preDelay.prepare(spec);
     engineSets.prepare(maximumBlockSize);
-    setSwitch.prepare(sampleRate, maximumBlockSize);
+    setSwitch.prepare(sampleRate);
 
     deviceStage.prepare(sampleRate);
     lastDeviceIndex = -1;
@@ -75,8 +75,8 @@ void CorvaneProcessor::prepareToPlay(double sampleRate, int maximumBlockSize) {
     installResponse(*entry, nullptr);
     engineSets.takeUp(setSwitch.currentSet());
     decayCurves.publish(measureDecayCurves(entry->response, entry->request.sampleRate));
-    lastRenderedRequest = request;
     lastRequestedRequest = request;
+    requestsServed = requestsMade.load();
 
     startThread(juce::Thread::Priority::low);
 }

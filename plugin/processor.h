@@ -85,6 +85,9 @@ private:
     /// with no toldToExit, into the current set while no audio runs.
     bool installResponse(const RenderCacheEntry& entry, const ExitCheck* toldToExit);
     void preRenderNeighbours(const ExitCheck& toldToExit);
+    /// Audio thread, rendering offline only: waits, bounded, until the render
+    /// thread has served the last request and handed its response over.
+    void awaitRequestedResponse();
 
     // Signal chain, in host blocks of at most the prepared size.
     void processPiece(juce::AudioBuffer<float>& buffer);
@@ -122,11 +125,15 @@ private:
     std::vector<RenderCacheEntry> renderCache;
     int cacheClock = 0;
     juce::WaitableEvent renderEvent;
-    RenderRequest lastRenderedRequest, lastRequestedRequest, loadedRequest;
+    RenderRequest lastRequestedRequest, loadedRequest;
     bool hasLoadedIr = false;
     /// Generations of the responses loaded, counted by the thread that loads.
     std::uint64_t loadCount = 0;
     std::atomic<bool> renderRequested{false};
+    /// Requests made by the audio thread, and the count of them the render
+    /// thread had seen when it last finished serving one.
+    std::atomic<std::uint64_t> requestsMade{0}, requestsServed{0};
+    juce::WaitableEvent requestServed;
 
     double currentSampleRate = 48000.0;
     std::atomic<double> tailLengthSeconds{3.0};

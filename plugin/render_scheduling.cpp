@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <new>
 
@@ -12,6 +13,8 @@ namespace {
 
 constexpr int renderWaitMs = 200;
 constexpr int crossfadeWaitMs = 5;
+/// How long an offline block waits for a render and its hand-over.
+constexpr std::chrono::seconds offlineWaitLimit{60};
 
 /// Neighbour offsets in the order they are pre-rendered.
 constexpr int neighbourOffsets[] = {+1, -1, +2, -2, +3, -3};
@@ -25,23 +28,49 @@ void CorvaneProcessor::run() {
         engineSets.collectRetired();
         if (threadShouldExit())
             return;
+        bool serving = false;
+        std::uint64_t served = 0;
         try {
-            if (renderRequested.exchange(false))
+            if (renderRequested.exchange(false)) {
+                serving = true;
+                served = requestsMade.load();
                 serviceRenderRequest(toldToExit);
-            else if (!woken)
+            } else if (!woken) {
                 preRenderNeighbours(toldToExit);
+            }
         } catch (const std::bad_alloc&) {
             // Out of memory for this render: the response loaded before plays
             // on, and the thread takes up the next request.
         }
+        if (serving) {
+            requestsServed = served;
+            requestServed.signal();
+        }
+    }
+}
+
+void CorvaneProcessor::awaitRequestedResponse() {
+    // Offline, a change is heard at the block it is made in, as nearly as the
+    // switch allows: the audio waits for the render and its hand-over. While
+    // a switch runs, the render thread waits for it to end, so the audio goes
+    // on until then.
+    const auto end = std::chrono::steady_clock::now() + offlineWaitLimit;
+    while (isThreadRunning() && !threadShouldExit() && std::chrono::steady_clock::now() < end) {
+        if (setSwitch.handOver.idleSetInUse())
+            return;
+        if (!renderRequested.load() && requestsServed.load() == requestsMade.load())
+            return;
+        requestServed.wait(crossfadeWaitMs);
     }
 }
 
 void CorvaneProcessor::serviceRenderRequest(const ExitCheck& toldToExit) {
+    // What was installed last is heard, or on its way: a request is compared
+    // with that, so that a change back to it while another render ran (A, B,
+    // A) is not taken as done.
     const auto request = makeRenderRequest();
-    if (request == lastRenderedRequest)
+    if (hasLoadedIr && request == loadedRequest)
         return;
-    lastRenderedRequest = request;
 
     auto* entry = findCachedResponse(request);
     if (entry == nullptr)
@@ -62,17 +91,17 @@ void CorvaneProcessor::preRenderNeighbours(const ExitCheck& toldToExit) {
     // steps, in the order they are rendered, and the loaded response.
     std::vector<RenderRequest> kept;
     for (int offset : neighbourOffsets) {
-        auto neighbour = lastRenderedRequest;
+        auto neighbour = loadedRequest;
         neighbour.spaceIndex += offset;
         if (isValidSpaceIndex(neighbour.spaceIndex))
             kept.push_back(neighbour);
     }
-    const long step = std::lround(lastRenderedRequest.distance * 32.0f);
+    const long step = std::lround(loadedRequest.distance * 32.0f);
     for (int offset : neighbourOffsets) {
         const long position = step + offset;
         if (position < 0 || position > 32)
             continue;
-        auto neighbour = lastRenderedRequest;
+        auto neighbour = loadedRequest;
         neighbour.distance = static_cast<float>(position) * 0.03125f;
         kept.push_back(neighbour);
     }
@@ -134,18 +163,19 @@ bool CorvaneProcessor::installResponse(const RenderCacheEntry& entry, const Exit
     }
 
     const auto& response = entry.response;
-    tailLengthSeconds = response.getNumSamples() / std::max(entry.request.sampleRate, 1.0);
+    float correlation = 0.0f;
+    if (hasLoadedIr)
+        if (const auto* previous = findCachedResponse(loadedRequest))
+            correlation = responseCorrelation(previous->response, response);
 
     const int target = fromRenderThread ? 1 - handOver.currentSet.load() : handOver.currentSet.load();
     engineSets.load(target, entry, ++loadCount);
     handOver.loadedSet = target;
     handOver.installedGeneration = loadCount;
-
-    float correlation = 0.0f;
-    if (hasLoadedIr)
-        if (const auto* previous = findCachedResponse(loadedRequest))
-            correlation = responseCorrelation(previous->response, response);
     handOver.correlation = correlation;
+    // Told last, just before the hand-over: a host that sees the new tail
+    // hears the new response within a block.
+    tailLengthSeconds = response.getNumSamples() / std::max(entry.request.sampleRate, 1.0);
 
     loadedRequest = entry.request;
     hasLoadedIr = true;

@@ -13,10 +13,9 @@ constexpr double maxWaitSeconds = 2.0;
 
 }  // namespace
 
-void SetSwitch::prepare(double sampleRate, int maximumBlockSize) {
+void SetSwitch::prepare(double sampleRate) {
     step = static_cast<float>(1.0 / std::max(crossfadeSeconds * sampleRate, 1.0));
-    maxWaitBlocks =
-        std::max(4, static_cast<int>(std::ceil(maxWaitSeconds * sampleRate / std::max(maximumBlockSize, 1))));
+    maxWaitSamples = static_cast<int>(std::ceil(maxWaitSeconds * sampleRate));
 }
 
 void SetSwitch::reset(int heardSet) {
@@ -27,7 +26,7 @@ void SetSwitch::reset(int heardSet) {
     handOver.crossfading = false;
     position = 1.0f;
     correlation = 0.0f;
-    waitBlocks = 0;
+    waitSamples = 0;
 }
 
 void SetSwitch::beginBlock() noexcept {
@@ -35,7 +34,7 @@ void SetSwitch::beginBlock() noexcept {
     // longer waited for: the wait is marked before the hand-over is cleared.
     if (handOver.responseReady.load()) {
         handOver.waiting = true;
-        waitBlocks = 0;
+        waitSamples = 0;
         handOver.responseReady = false;
     }
 }
@@ -73,8 +72,11 @@ void SetSwitch::process(juce::AudioBuffer<float>& current, const juce::AudioBuff
         handOver.crossfading = true;
         handOver.waiting = false;
         position = 0.0f;
-        correlation = handOver.correlation.load();
-    } else if (++waitBlocks > maxWaitBlocks) {
+        // A response with a bad sample correlates as NaN, which no clamp
+        // catches: it would make every sample of the fade NaN.
+        const float r = handOver.correlation.load();
+        correlation = std::isnan(r) ? 0.0f : r;
+    } else if ((waitSamples += numSamples) > maxWaitSamples) {
         // The response stays in the loaded set unheard; the current one plays on.
         handOver.waiting = false;
     }

@@ -41,7 +41,7 @@ struct HandOver {
 /// gain compensated for the two responses' correlation.
 class SetSwitch {
 public:
-    void prepare(double sampleRate, int maximumBlockSize);
+    void prepare(double sampleRate);
     /// With no audio running: the given set is heard and no switch is pending.
     void reset(int heardSet);
 
@@ -65,8 +65,10 @@ private:
     float position = 1.0f;
     float step = 0.0f;
     float correlation = 0.0f;
-    int waitBlocks = 0;
-    int maxWaitBlocks = 200;
+    /// Samples since the wait for the loaded set began, and the limit: two
+    /// seconds of audio whatever the host's block size.
+    int waitSamples = 0;
+    int maxWaitSamples = 96000;
 };
 
 }  // namespace corvane

@@ -32,6 +32,7 @@ void CorvaneProcessor::processPiece(juce::AudioBuffer<float>& buffer) {
     const int numOuts = getTotalNumOutputChannels();
     auto raw = [this](const char* id) { return parameters.getRawParameterValue(id)->load(); };
 
+    clearNonFinite(buffer, numIns, n);
     // A mono input reaches every output channel.
     for (int channel = numIns; channel < numOuts; ++channel)
         buffer.copyFrom(channel, 0, buffer, 0, 0, n);
@@ -41,6 +42,8 @@ void CorvaneProcessor::processPiece(juce::AudioBuffer<float>& buffer) {
 
     const auto request = makeRenderRequest();
     requestResponse(request);
+    if (isNonRealtime())
+        awaitRequestedResponse();
     const int space = static_cast<int>(raw(ids::scene));
     spaceIndexCell->store(space);
     roomSizeCell->store(raw(ids::size));
@@ -80,6 +83,7 @@ void CorvaneProcessor::requestResponse(const RenderRequest& request) {
     if (request == lastRequestedRequest)
         return;
     lastRequestedRequest = request;
+    ++requestsMade;
     renderRequested = true;
     renderEvent.signal();
 }

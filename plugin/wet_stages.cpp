@@ -125,12 +125,20 @@ void TailModulation::prepare(const juce::dsp::ProcessSpec& spec) {
 void TailModulation::reset() noexcept {
     modulationDelayLine.reset();
     modulationPhase = 0.0;
+    idle = true;
 }
 
 void TailModulation::process(const juce::dsp::AudioBlock<float>& block, float depthPercent,
                              float rateHz) noexcept {
-    if (depthPercent < 0.05f)
+    if (depthPercent < 0.05f) {
+        idle = true;
         return;
+    }
+    if (idle) {
+        // What the line last heard is long gone from the tail.
+        modulationDelayLine.reset();
+        idle = false;
+    }
     const float depth = depthPercent * 0.01f * 2.5f * 0.001f * static_cast<float>(sampleRate);
     const float centre = depth + 2.0f;
     const double increment = static_cast<double>(rateHz) / sampleRate;

@@ -63,7 +63,7 @@ public:
     void reset() noexcept;
 
     /// Delays two channels in place; a depth below 0.05 percent skips the
-    /// stage, leaving the delay line and the oscillator as they are.
+    /// stage, and the line is cleared when it is taken up again.
     void process(const juce::dsp::AudioBlock<float>& block, float depthPercent, float rateHz) noexcept;
 
 private:
@@ -72,6 +72,8 @@ private:
         8192};
     /// Oscillator phase, 0..1.
     double modulationPhase = 0.0;
+    /// Skipped in the last block: the line holds audio from before then.
+    bool idle = true;
     /// The rate the stage was prepared for.
     double sampleRate = 48000.0;
 };

@@ -228,7 +228,6 @@ TEST_F(EngineTest, OfTwoQuickChangesOnlyTheSecondIsLoaded) {
     processor.processBlock(block, midi);
     renderer.join();
 
-    EXPECT_EQ(probe.lastRenderedRequest().spaceIndex, 42);
     EXPECT_FALSE(probe.newIrReady());
     EXPECT_EQ(probe.loadedRequest().spaceIndex, 0);
     EXPECT_EQ(probe.cache().back().request.spaceIndex, 42);
@@ -417,6 +416,243 @@ TEST(EngineLifecycle, DestroyingAnIdleProcessorDoesNotSitOutTheWait) {
     const auto start = std::chrono::steady_clock::now();
     processor.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - start, 150ms);
+}
+
+// A single bad sample in the input is taken as silence: before, it sounded
+// through the whole length of the response as NaN.
+TEST_F(EngineTest, NonFiniteInputSamplesAreTakenAsSilence) {
+    set(ids::stereoinput, 0.0f);
+    prepare();
+    const auto clean = clickResponse(blockSize * 8);
+    for (const float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity()}) {
+        processor.releaseResources();
+        prepare();
+        juce::AudioBuffer<float> block(2, blockSize);
+        std::vector<float> out;
+        for (int b = 0; b < 8; ++b) {
+            block.clear();
+            if (b == 0) {
+                block.setSample(0, 0, 1.0f);
+                block.setSample(1, 0, 1.0f);
+                block.setSample(0, 100, bad);
+                block.setSample(1, 300, bad);
+            }
+            processor.processBlock(block, midi);
+            out.insert(out.end(), block.getReadPointer(0), block.getReadPointer(0) + blockSize);
+        }
+        ASSERT_TRUE(std::all_of(out.begin(), out.end(), [](float x) { return std::isfinite(x); })) << bad;
+        for (std::size_t i = 0; i < out.size(); ++i)
+            ASSERT_NEAR(out[i], clean[i], 1e-6f) << bad << " at " << i;
+    }
+}
+
+// A response with a bad sample correlates with the next as NaN; the switch
+// takes that as 0 rather than fade through NaN.
+TEST_F(EngineTest, ANaNCorrelationIsTakenAsUncorrelated) {
+    set(ids::stereoinput, 0.0f);
+    prepare();
+    probe.stopRenderThread();
+    // The engines hold their own copy: only the correlation sees the bad sample.
+    probe.mutableCache().front().response.setSample(0, 10, std::numeric_limits<float>::quiet_NaN());
+    set(ids::scene, 22.0f);
+    juce::AudioBuffer<float> block(2, blockSize);
+    block.clear();
+    processor.processBlock(block, midi);
+    probe.serviceOnce();
+    ASSERT_TRUE(std::isnan(probe.handOver().correlation.load()));
+
+    juce::Random random(3);
+    bool finite = true;
+    for (int b = 0; b < 40; ++b) {
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < blockSize; ++i)
+                block.setSample(c, i, random.nextFloat() - 0.5f);
+        processor.processBlock(block, midi);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < blockSize; ++i)
+                finite &= std::isfinite(block.getSample(c, i));
+    }
+    EXPECT_TRUE(finite);
+    EXPECT_FALSE(probe.switching());
+    EXPECT_EQ(probe.loadedRequest().spaceIndex, 22);
+}
+
+// The pre-delay and the tail modulation leave their lines alone while off;
+// turned on again, they start from silence instead of replaying what they
+// held when they went off.
+TEST_F(EngineTest, DelayLinesTurnedOnAgainReplayNothingStale) {
+    set(ids::stereoinput, 0.0f);
+    prepare();
+    const auto heard = clickResponse(blockSize * 16);
+    const double reference = energy(heard, 0, heard.size());
+    ASSERT_GT(reference, 0.0);
+
+    juce::AudioBuffer<float> block(2, blockSize);
+    const auto play = [&](int blocks, bool click) {
+        std::vector<float> out;
+        for (int b = 0; b < blocks; ++b) {
+            block.clear();
+            if (click && b == 0) {
+                block.setSample(0, 0, 1.0f);
+                block.setSample(1, 0, 1.0f);
+            }
+            processor.processBlock(block, midi);
+            out.insert(out.end(), block.getReadPointer(0), block.getReadPointer(0) + blockSize);
+        }
+        return out;
+    };
+    struct Case {
+        const char* id;
+        float on;
+    };
+    for (const auto& [id, on] : {Case{ids::predelay, 250.0f}, Case{ids::tailmod, 100.0f}}) {
+        set(id, on);
+        play(8, false);  // the ramp to the setting
+        play(2, true);
+        // Off while the click, or the reverb of it, is in the line; then
+        // silence until the reverb has died away.
+        set(id, 0.0f);
+        const auto after = play(static_cast<int>(rate * 3.0) / blockSize, false);
+        ASSERT_LT(energy(after, after.size() - blockSize, after.size()), reference * 1e-12) << id;
+
+        set(id, on);
+        const auto out = play(static_cast<int>(rate * 0.5) / blockSize, false);
+        EXPECT_LT(energy(out, 0, out.size()), reference * 1e-9) << id;
+        set(id, 0.0f);
+    }
+}
+
+// The render thread takes up A; while it renders, the controls go to B and
+// back to A. The finished A is left for the newer request, and that request
+// (A again) differs from what is loaded: A is installed from the cache.
+TEST_F(EngineTest, AChangeBackDuringARenderEndsOnIt) {
+    set(ids::stereoinput, 0.0f);
+    prepare();
+    probe.stopRenderThread();
+    juce::AudioBuffer<float> block(2, blockSize);
+    const auto play = [&] {
+        block.clear();
+        processor.processBlock(block, midi);
+    };
+
+    set(ids::scene, 42.0f);  // the cathedral at full decay takes a while to render
+    set(ids::decay, 2.0f);
+    play();
+    std::thread renderer([this] { probe.serviceOnce(); });
+    std::this_thread::sleep_for(50ms);
+    set(ids::scene, 3.0f);
+    play();
+    set(ids::scene, 42.0f);
+    play();
+    renderer.join();
+    ASSERT_EQ(probe.loadedRequest().spaceIndex, 0);
+
+    probe.serviceOnce();
+    EXPECT_TRUE(probe.newIrReady());
+    EXPECT_TRUE(probe.loadedRequest() == processor.makeRenderRequest());
+    probe.startRenderThread();
+    const int startSet = probe.currentSet();
+    ASSERT_TRUE(switchedFrom(startSet));
+    EXPECT_EQ(probe.loadedRequest().spaceIndex, 42);
+    EXPECT_EQ(probe.currentIrLength(), probe.expectedIrLength());
+}
+
+// The wait for the loaded set to take its response up is two seconds of
+// audio, not a count of blocks: with 32-sample blocks prepared at 2048 it
+// was 64 ms.
+TEST(SetSwitchWait, CountsSamplesNotBlocks) {
+    SetSwitch setSwitch;
+    setSwitch.prepare(rate);
+    setSwitch.reset(0);
+    juce::AudioBuffer<float> current(2, 32), loaded(2, 32);
+    current.clear();
+    loaded.clear();
+    setSwitch.handOver.loadedSet = 1;
+    setSwitch.handOver.installedGeneration = 7;
+    setSwitch.handOver.responseReady = true;
+    setSwitch.beginBlock();
+    for (int done = 0; done < static_cast<int>(rate * 1.9); done += 32) {
+        setSwitch.beginBlock();
+        setSwitch.process(current, loaded, 32, 6);
+    }
+    EXPECT_TRUE(setSwitch.handOver.waiting.load());
+    setSwitch.process(current, loaded, 32, 7);
+    EXPECT_TRUE(setSwitch.handOver.crossfading.load());
+
+    setSwitch.reset(0);
+    setSwitch.handOver.responseReady = true;
+    setSwitch.beginBlock();
+    for (int done = 0; done < static_cast<int>(rate * 2.1); done += 32)
+        setSwitch.process(current, loaded, 32, 6);
+    EXPECT_FALSE(setSwitch.handOver.waiting.load());
+}
+
+TEST_F(EngineTest, SmallBlocksHearAChange) {
+    set(ids::stereoinput, 0.0f);
+    prepare(rate, 2048);
+    const int startSet = probe.currentSet();
+    set(ids::scene, 22.0f);
+    juce::AudioBuffer<float> small(2, 32);
+    const bool switched = eventually(
+        [&] {
+            small.clear();
+            processor.processBlock(small, midi);
+            return probe.currentSet() != startSet && !probe.switching();
+        },
+        60s, std::chrono::microseconds(600));
+    EXPECT_TRUE(switched);
+    EXPECT_EQ(probe.loadedRequest().spaceIndex, 22);
+}
+
+// Offline, every block waits for the response its settings ask for: a change
+// of space in the middle of a bounce is heard at once, and after the switch
+// the bounce equals the same material played with that space from the start.
+TEST_F(EngineTest, AnOfflineBounceHearsAChangeWhereItIsMade) {
+    set(ids::stereoinput, 0.0f);
+    processor.setNonRealtime(true);
+    prepare();
+    const int changeBlock = 20, blocks = 80;
+    juce::Random random(11);
+    std::vector<float> material(static_cast<std::size_t>(blocks * blockSize));
+    for (auto& x : material)
+        x = (random.nextFloat() - 0.5f) * 0.5f;
+    const auto bounce = [&](CorvaneProcessor& p, int from, int change, float space) {
+        juce::AudioBuffer<float> block(2, blockSize);
+        std::vector<float> out;
+        for (int b = from; b < blocks; ++b) {
+            if (b == change)
+                if (auto* parameter = p.getParameterState().getParameter(ids::scene))
+                    parameter->setValueNotifyingHost(parameter->convertTo0to1(space));
+            for (int c = 0; c < 2; ++c)
+                block.copyFrom(c, 0, material.data() + b * blockSize, blockSize);
+            p.processBlock(block, midi);
+            out.insert(out.end(), block.getReadPointer(0), block.getReadPointer(0) + blockSize);
+        }
+        return out;
+    };
+    const auto bounced = bounce(processor, 0, changeBlock, 22.0f);
+    EXPECT_EQ(probe.loadedRequest().spaceIndex, 22);
+
+    CorvaneProcessor reference;
+    juce::MemoryBlock state;
+    processor.getStateInformation(state);
+    reference.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+    reference.prepareToPlay(rate, blockSize);
+    const auto played = bounce(reference, changeBlock, -1, 22.0f);
+
+    // The switch starts after the block of the change and lasts 120 ms.
+    const auto settled = static_cast<std::size_t>((changeBlock + 1) * blockSize + 0.12 * rate + 1);
+    const auto offset = static_cast<std::size_t>(changeBlock * blockSize);
+    float peak = 0.0f, worst = 0.0f;
+    for (std::size_t i = settled; i < bounced.size(); ++i) {
+        peak = std::max(peak, std::abs(played[i - offset]));
+        worst = std::max(worst, std::abs(bounced[i] - played[i - offset]));
+    }
+    ASSERT_GT(peak, 0.0f);
+    EXPECT_LT(worst, peak * 1e-4f);
+    // Before the change, the bounce is the first space's.
+    EXPECT_GT(energy(bounced, offset - blockSize, offset), 0.0);
 }
 
 TEST_F(EngineTest, AudioThreadNeverAllocates) {

@@ -29,8 +29,8 @@ struct ProcessorProbe {
     bool switching() const { return handOver().crossfading.load() || handOver().waiting.load(); }
     int currentSet() const { return handOver().currentSet.load(); }
     const RenderRequest& loadedRequest() const { return processor.loadedRequest; }
-    const RenderRequest& lastRenderedRequest() const { return processor.lastRenderedRequest; }
     const std::vector<RenderCacheEntry>& cache() const { return processor.renderCache; }
+    std::vector<RenderCacheEntry>& mutableCache() { return processor.renderCache; }
     /// The length of the response loaded last.
     int expectedIrLength() const { return processor.engineSets.loadedLength(handOver().loadedSet.load()); }
     /// The length of the response the heard set holds.
@@ -47,7 +47,7 @@ struct ProcessorProbe {
 /// Polls a condition until it holds or the time runs out. A condition that
 /// plays audio is polled at the pace of the audio it plays, as a host would
 /// call: the engines take a response up in their own time, and a load that
-/// outlasts two seconds of blocks is abandoned.
+/// outlasts two seconds of audio is abandoned.
 inline bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit,
                        std::chrono::microseconds interval = std::chrono::milliseconds(2)) {
     const auto end = std::chrono::steady_clock::now() + limit;

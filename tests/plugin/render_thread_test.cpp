@@ -164,7 +164,6 @@ TEST(RenderThread, BurstOfChangesEndsWithTheLastOneLoadedHeardAndNothingElse) {
 
     EXPECT_EQ(probe.currentSet(), heardSet);
     EXPECT_TRUE(probe.loadedRequest() == last);
-    EXPECT_TRUE(probe.lastRenderedRequest() == last);
     const auto& cache = probe.cache();
     const auto lastEntry =
         std::find_if(cache.rbegin(), cache.rend(), [&](const auto& entry) { return entry.request == last; });
