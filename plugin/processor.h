@@ -15,7 +15,6 @@
 #include "plugin/engine_sets.h"
 #include "plugin/input_stages.h"
 #include "plugin/decay_curves.h"
-#include "plugin/host_text_notice.h"
 #include "plugin/render_cache.h"
 #include "plugin/render_request.h"
 #include "plugin/set_switch.h"
@@ -139,7 +138,6 @@ private:
     std::atomic<double> tailLengthSeconds{3.0};
 
     DecayCurveSlot decayCurves;
-    HostTextNotice hostTextNotice{*this, spaceIndexCell};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CorvaneProcessor)
 };

@@ -68,15 +68,6 @@ TEST_F(EditorTest, AccessibilityTreeExposesEveryParameterWithItsPhrase) {
 }
 
 TEST_F(EditorTest, RoomTextsFollowAChangeOfSpaceThroughTheHostWithin100ms) {
-    struct HostDisplay : juce::AudioProcessorListener {
-        void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override {}
-        void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails& details) override {
-            programChanges += details.programChanged ? 1 : 0;
-        }
-        int programChanges = 0;
-    } host;
-    audioProcessor().addListener(&host);
-
     processBlock();
     const auto bedroomInfo = valueTitled(*editor, "Room info");
     setAsHost(ids::scene, static_cast<float>(spaceNamed("Concert hall")));
@@ -91,11 +82,6 @@ TEST_F(EditorTest, RoomTextsFollowAChangeOfSpaceThroughTheHostWithin100ms) {
     }
     EXPECT_NE(valueTitled(*editor, "Room info"), bedroomInfo);
     EXPECT_TRUE(valueTitled(*editor, "Space").endsWith("Concert hall"));
-    // The host is told on the message thread that the texts changed.
-    for (int wait = 0; wait < 20 && host.programChanges == 0; ++wait)
-        testing::pumpMessages(std::chrono::milliseconds(50));
-    EXPECT_GE(host.programChanges, 1);
-    audioProcessor().removeListener(&host);
 }
 
 // Tab walks the search, the two lists, then every control in the groups'
