@@ -5,8 +5,8 @@
 
 #include "catalogue/spaces.h"
 #include "parameters/ids.h"
-#include "plugin/pre_delay.h"
 #include "plugin/editor/corvane_editor.h"
+#include "plugin/pre_delay.h"
 
 namespace corvane {
 
