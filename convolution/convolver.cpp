@@ -1,5 +1,7 @@
 #include "convolution/convolver.h"
 
+#include "platform/vector_clones.h"
+
 #include <algorithm>
 
 #if defined(__SSE__)
@@ -10,23 +12,8 @@ namespace corvane {
 
 namespace {
 
-#if defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define CORVANE_THREAD_SANITIZER 1
-#endif
-#endif
-#if defined(__SANITIZE_THREAD__)
-#define CORVANE_THREAD_SANITIZER 1
-#endif
-
-// The products are most of the work: built for the wider vector units too,
-// picked when the library loads (not under ThreadSanitizer, whose runtime is
-// not up yet when the loader picks).
-#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__) && !defined(CORVANE_THREAD_SANITIZER)
-#define CORVANE_VECTOR_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
-#else
-#define CORVANE_VECTOR_CLONES
-#endif
+// The products are most of the work, so they are built for the wider vector
+// units too.
 
 /// sum += x * h over split spectra.
 CORVANE_VECTOR_CLONES

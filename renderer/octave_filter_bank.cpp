@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "renderer/vector_clones.h"
+#include "platform/vector_clones.h"
 
 namespace corvane {
 

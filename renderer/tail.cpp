@@ -5,8 +5,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "platform/vector_clones.h"
 #include "renderer/random.h"
-#include "renderer/vector_clones.h"
 
 namespace corvane {
 
