@@ -30,22 +30,48 @@ RealTransform plan(int size) {
         fftwf_plan_guru_split_dft_r2c(1, &dimension, 0, nullptr, samples.data(), re, im, flags);
     transform.inversePlan =
         fftwf_plan_guru_split_dft_c2r(1, &dimension, 0, nullptr, re, im, samples.data(), flags);
-    if (transform.forwardPlan == nullptr || transform.inversePlan == nullptr)
+    if (transform.forwardPlan == nullptr || transform.inversePlan == nullptr) {
+        fftwf_destroy_plan(transform.forwardPlan);
+        fftwf_destroy_plan(transform.inversePlan);
         throw std::bad_alloc();
+    }
     return transform;
 }
+
+// The plans made so far, destroyed when the process ends or the module that
+// holds them is unloaded (a host unloading the plug-in): by then every engine
+// that ran them is gone.
+class PlanCache {
+public:
+    PlanCache() = default;
+    PlanCache(const PlanCache&) = delete;
+    PlanCache& operator=(const PlanCache&) = delete;
+    ~PlanCache() {
+        const std::scoped_lock lock(plannerLock);
+        for (auto& [size, transform] : transforms_) {
+            fftwf_destroy_plan(transform.forwardPlan);
+            fftwf_destroy_plan(transform.inversePlan);
+        }
+    }
+
+    const RealTransform& get(int size) {
+        const std::scoped_lock lock(plannerLock);
+        // Node-based: references stay valid while other sizes are added.
+        auto found = transforms_.find(size);
+        if (found == transforms_.end())
+            found = transforms_.emplace(size, plan(size)).first;
+        return found->second;
+    }
+
+private:
+    std::map<int, RealTransform> transforms_;
+};
 
 }  // namespace
 
 const RealTransform& realTransform(int size) {
-    const std::scoped_lock lock(plannerLock);
-    // Node-based: references stay valid while other sizes are added. Never
-    // destroyed: an engine may run its plans while the process's statics go.
-    static auto* const transforms = new std::map<int, RealTransform>;
-    auto found = transforms->find(size);
-    if (found == transforms->end())
-        found = transforms->emplace(size, plan(size)).first;
-    return found->second;
+    static PlanCache cache;
+    return cache.get(size);
 }
 
 }  // namespace corvane

@@ -129,7 +129,9 @@ TEST(AnalyseCommand, RefusesWhatItCannotReadAndNeverWritesOverTheInput) {
 // speech and music, and an open space whose decay is lost in its noise.
 TEST(AnalyseCommand, SaysWhatItCannotMeasure) {
     ScratchFolder scratch;
-    writeAudio(scratch.file("silence.wav"), juce::AudioBuffer<float>(2, 48000), 48000.0, 32);
+    juce::AudioBuffer<float> zeros(2, 48000);
+    zeros.clear();  // a new buffer's samples are undefined
+    writeAudio(scratch.file("silence.wav"), zeros, 48000.0, 32);
     writeAudio(scratch.file("speech.wav"), makeDemoSignal(48000.0), 48000.0, 24);
     ASSERT_EQ(runTool({"render", "Open field", "-o", "field.wav"}, scratch.folder()).exitCode, 0);
 
