@@ -408,14 +408,21 @@ TEST(EngineLifecycle, DestroyingAnIdleProcessorDoesNotSitOutTheWait) {
     ProcessorProbe probe{*processor};
     processor->prepareToPlay(rate, blockSize);
     // With the pre-renders done beforehand, the restarted thread finds nothing
-    // to do and waits on its event.
+    // to do and waits on its event. Stopped at four points of its 200 ms wait,
+    // a thread that sat the wait out would take about 460 ms in all; woken, it
+    // takes next to nothing, however loaded the machine.
     probe.stopRenderThread();
     probe.preRenderNeighbours();
-    probe.startRenderThread();
-    std::this_thread::sleep_for(300ms);
-    const auto start = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::duration stopping{};
+    for (const auto into : {20ms, 70ms, 120ms, 170ms}) {
+        probe.startRenderThread();
+        std::this_thread::sleep_for(into);
+        const auto start = std::chrono::steady_clock::now();
+        probe.stopRenderThread();  // what the destructor does
+        stopping += std::chrono::steady_clock::now() - start;
+    }
+    EXPECT_LT(stopping, 300ms);
     processor.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 150ms);
 }
 
 // A single bad sample in the input is taken as silence: before, it sounded
