@@ -42,7 +42,8 @@ The fields (all must be present; lengths in metres, angles in degrees):
   scattering               0 to 1, how diffuse the reflections are
   second_slope             weight 0 to 1 and ratio 1 to 10 of a second,
                            slower decay (0 for none)
-  character                0 to 1, the room's own drive
+  character                0 to 1, the room's own drive, scaled by the
+                           Character parameter in 'process'
   device                   the device the space sounds through ("none"),
                            voiced in real time by 'process'
   source                   {"position": {"x", "y", "z"}} in metres, or the
@@ -55,7 +56,8 @@ The fields (all must be present; lengths in metres, angles in degrees):
                            {...}, "distance": 0 to 1}}; "facing" -180 to 180
                            degrees from facing the source
   rendering                listening_mode "speakers" or "binaural",
-                           head_size 0.6 to 1.6, sample_rate 8000 to 192000,
+                           head_size 0.6 to 1.6, sample_rate 8000 to 192000
+                           (for 'render'; 'process' renders at the input's),
                            decay_scale 0.15 to 2, diffusion and tail_damping
                            0.2 to 5, early_late_balance 0 to 1,
                            listener_height and source_elevation -1.5 to 3 m
