@@ -112,6 +112,28 @@ TEST(RoomFile, OwnAbsorptionActsAsTheSameMaterial) {
     EXPECT_EQ(describeRoom(own), describeRoom(named));
 }
 
+/// The decay time a room's description gives for one octave band.
+double describedDecay(const RoomFile& room, const char* band) {
+    const auto text = describeRoom(room);
+    const auto at = text.find(std::string(band) + " Hz  ");
+    EXPECT_NE(at, std::string::npos) << band;
+    return std::stod(text.substr(at + std::string(band).size() + 5));
+}
+
+// The decay the description gives per band is the decay rendered: the tail
+// damping tilts it, leaving the lowest band and shortening the highest.
+TEST(RoomFile, TheDescriptionsDecayFollowsTheTailDamping) {
+    CorvaneProcessor processor;
+    const int space = findSpace("Tiled bathroom");
+    const auto plain =
+        parseRoomFile(roomFileText(space, requestFor(processor, space, 48000.0, false)), "a.json");
+    setParameterFromText(processor.getParameterState(), "taildamping", "2");
+    const auto damped =
+        parseRoomFile(roomFileText(space, requestFor(processor, space, 48000.0, false)), "b.json");
+    EXPECT_EQ(describedDecay(damped, "63"), describedDecay(plain, "63"));
+    EXPECT_NEAR(describedDecay(damped, "8000"), describedDecay(plain, "8000") / 2.0, 0.011);
+}
+
 TEST(RoomCommand, WritesRendersAndDescribesARoomFromTheCommandLine) {
     ScratchFolder scratch;
     ASSERT_EQ(runTool({"room", "--from", "Kitchen", "-o", "kitchen.json"}, scratch.folder()).exitCode, 0);

@@ -36,7 +36,8 @@ The fields (all must be present; lengths in metres, angles in degrees):
                            or "open" for a side open to the air; or
                            {"absorption": [8 coefficients 0 to 1]}, one
                            per octave band from 63 Hz to 8 kHz
-  extra_surfaces           up to 4 absorbing surfaces without a position:
+  extra_surfaces           up to 4 absorbing surfaces without a position,
+                           the furnishing (seats, audience, furniture):
                            [{"material": ID, "area": square metres}], or
                            "absorption" in place of "material"
   scattering               0 to 1, how diffuse the reflections are
@@ -59,7 +60,9 @@ The fields (all must be present; lengths in metres, angles in degrees):
                            head_size 0.6 to 1.6, sample_rate 8000 to 192000
                            (for 'render'; 'process' renders at the input's),
                            decay_scale 0.15 to 2, diffusion and tail_damping
-                           0.2 to 5, early_late_balance 0 to 1,
+                           0.2 to 5 (tail_damping tilts the decay across
+                           the bands: above 1 the highs die away sooner),
+                           early_late_balance 0 to 1,
                            listener_height and source_elevation -1.5 to 3 m
 
 A file that cannot be used is refused with the path of the field at fault
