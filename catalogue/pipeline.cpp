@@ -1,6 +1,5 @@
 #include "catalogue/pipeline.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "catalogue/finishing.h"
@@ -16,22 +15,20 @@ namespace corvane {
 
 namespace {
 
-/// The current model's render of a row, before finishing.
-RenderedResponse renderRow(const SpaceRow& row, double distance, double size, double decay, double facing,
-                           std::int32_t rigMode, double sampleRate, std::int32_t seed,
-                           const RenderTuning& tuning, const RenderStop& stop) {
-    return renderRoomUnfinished({.row = row,
-                                 .source = std::nullopt,
-                                 .listener = std::nullopt,
-                                 .distance = distance,
-                                 .size = size,
-                                 .decay = decay,
-                                 .facing = facing,
-                                 .rigMode = rigMode,
-                                 .sampleRate = sampleRate,
-                                 .seed = seed,
-                                 .tuning = tuning},
-                                stop);
+/// A row of the table placed by its own placement, as a room to render.
+RoomRender rowRender(const SpaceRow& row, double distance, double size, double decay, double facing,
+                     std::int32_t rigMode, double sampleRate, const RenderTuning& tuning) {
+    return {.row = row,
+            .source = std::nullopt,
+            .listener = std::nullopt,
+            .distance = distance,
+            .size = size,
+            .decay = decay,
+            .facing = facing,
+            .rigMode = rigMode,
+            .sampleRate = sampleRate,
+            .seed = kRenderSeed,
+            .tuning = tuning};
 }
 
 }  // namespace
@@ -42,12 +39,10 @@ ImpulseResponse renderSpace(std::int32_t spaceIndex, double distance, double siz
     if (!isValidSpaceIndex(spaceIndex)) {
         return {};
     }
-    const SpaceRow& row = spaceRow(spaceIndex);
-    auto rendered = renderRow(row, distance, size, decay, facing, rigMode, sampleRate, seed, tuning, stop);
-    if (rendered.channels.empty()) {
-        return {};
-    }
-    return finishImpulseResponse(std::move(rendered), row, sampleRate, Voicing::Off);
+    RoomRender room =
+        rowRender(spaceRow(spaceIndex), distance, size, decay, facing, rigMode, sampleRate, tuning);
+    room.seed = seed;
+    return renderRoom(room, stop);
 }
 
 ImpulseResponse renderStageSources(std::int32_t spaceIndex, double distance, double size, double decay,
@@ -56,23 +51,9 @@ ImpulseResponse renderStageSources(std::int32_t spaceIndex, double distance, dou
     if (!isValidSpaceIndex(spaceIndex)) {
         return {};
     }
-    const SpaceRow& row = spaceRow(spaceIndex);
-    const double halfWidth = std::clamp(stageWidth, 0.0, 180.0) * 0.5;
-    RenderTuning right = tuning;
-    right.stageAzimuth = halfWidth;
-    RenderTuning left = tuning;
-    left.stageAzimuth = -halfWidth;
-    auto rightSource =
-        renderRow(row, distance, size, decay, facing, rigMode, sampleRate, kStageSourceSeed, right, stop);
-    if (rightSource.channels.empty()) {
-        return {};
-    }
-    auto leftSource =
-        renderRow(row, distance, size, decay, facing, rigMode, sampleRate, kRenderSeed, left, stop);
-    if (leftSource.channels.empty()) {
-        return {};
-    }
-    return combineStageRenders(std::move(leftSource), std::move(rightSource), sampleRate);
+    return renderRoomStageSources(
+        rowRender(spaceRow(spaceIndex), distance, size, decay, facing, rigMode, sampleRate, tuning),
+        stageWidth, stop);
 }
 
 ImpulseResponse renderSpaceLegacy(std::int32_t spaceIndex, double distance, double size, double decay,

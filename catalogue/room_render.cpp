@@ -1,5 +1,6 @@
 #include "catalogue/room_render.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "catalogue/finishing.h"
@@ -32,6 +33,25 @@ ImpulseResponse renderRoom(const RoomRender& input, const RenderStop& stop) {
         return {};
     }
     return finishImpulseResponse(std::move(rendered), input.row, input.sampleRate, Voicing::Off);
+}
+
+ImpulseResponse renderRoomStageSources(const RoomRender& input, double stageWidth, const RenderStop& stop) {
+    const double halfWidth = std::clamp(stageWidth, 0.0, 180.0) * 0.5;
+    RoomRender right = input;
+    right.tuning.stageAzimuth = halfWidth;
+    right.seed = kStageSourceSeed;
+    RoomRender left = input;
+    left.tuning.stageAzimuth = -halfWidth;
+    left.seed = kRenderSeed;
+    auto rightSource = renderRoomUnfinished(right, stop);
+    if (rightSource.channels.empty()) {
+        return {};
+    }
+    auto leftSource = renderRoomUnfinished(left, stop);
+    if (leftSource.channels.empty()) {
+        return {};
+    }
+    return combineStageRenders(std::move(leftSource), std::move(rightSource), input.sampleRate);
 }
 
 }  // namespace corvane

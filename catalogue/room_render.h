@@ -49,4 +49,11 @@ RenderedResponse renderRoomUnfinished(const RoomRender& room, const RenderStop& 
 /// pure room, bit for bit the same for a row taken from the table.
 ImpulseResponse renderRoom(const RoomRender& room, const RenderStop& stop = {});
 
+/// Renders the room's two stage sources as renderStageSources does a row of
+/// the table: the source turned about the listener by minus and plus half the
+/// stage width (clamped to 0..180 degrees), both ears of the left source,
+/// then of the right. A stopped render gives no channels.
+ImpulseResponse renderRoomStageSources(const RoomRender& room, double stageWidth,
+                                       const RenderStop& stop = {});
+
 }  // namespace corvane

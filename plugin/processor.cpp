@@ -148,7 +148,18 @@ bool CorvaneProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const 
 }
 
 RenderRequest CorvaneProcessor::makeRenderRequest() const {
-    return corvane::makeRenderRequest(parameters, currentSampleRate, getTotalNumInputChannels());
+    auto request = corvane::makeRenderRequest(parameters, currentSampleRate, getTotalNumInputChannels());
+    if (customRoom) {
+        // Copying the pointer counts a reference, without a lock or an allocation.
+        request.room = customRoom;
+        request.modelVersion = 0;
+    }
+    return request;
+}
+
+void CorvaneProcessor::setCustomRoom(std::shared_ptr<const RoomRender> room) {
+    jassert(!isThreadRunning());
+    customRoom = std::move(room);
 }
 
 void CorvaneProcessor::setParameterValue(const char* id, float value) {

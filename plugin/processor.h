@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "catalogue/device_stage.h"
+#include "catalogue/room_render.h"
 #include "parameters/layout.h"
 #include "parameters/space_selection.h"
 #include "plugin/decay_curves.h"
@@ -57,6 +58,13 @@ public:
     /// The render request the current parameters ask for.
     RenderRequest makeRenderRequest() const;
 
+    /// Plays a room of the user's own in place of the selected space (none:
+    /// the space again): its response, rendered as its settings say with the
+    /// current model at the processor's rate, its device and its character,
+    /// with every other parameter as set. For offline use (the command-line
+    /// tool): call while the processor is not prepared.
+    void setCustomRoom(std::shared_ptr<const RoomRender> room);
+
 private:
     friend struct ProcessorProbe;
 
@@ -94,10 +102,13 @@ private:
     void requestResponse(const RenderRequest& request);
     /// The wet pair from the input: as it is, or folded to mono.
     void takeWetInput(const juce::AudioBuffer<float>& buffer, int numInputs, int stereoMode, int numSamples);
-    void voiceDevice(const RenderRequest& request, int space, int numSamples);
+    /// The row whose device and character are heard: the request's own
+    /// room's, or the space's (clamped to the table).
+    static const SpaceRow& heardRow(const RenderRequest& request, int space);
+    void voiceDevice(const RenderRequest& request, const SpaceRow& heard, int numSamples);
     void convolve(int numSamples);
-    void runWetStages(const juce::AudioBuffer<float>& buffer, const RenderRequest& request, int space,
-                      int numInputs, int numSamples);
+    void runWetStages(const juce::AudioBuffer<float>& buffer, const RenderRequest& request,
+                      const SpaceRow& heard, int numInputs, int numSamples);
     void applyOutputGain(juce::AudioBuffer<float>& buffer, int numSamples);
 
     std::shared_ptr<std::atomic<int>> spaceIndexCell = std::make_shared<std::atomic<int>>(0);
@@ -105,6 +116,7 @@ private:
     std::shared_ptr<std::atomic<float>> decayCell = std::make_shared<std::atomic<float>>(1.0f);
     std::shared_ptr<std::atomic<float>> tempoCell = std::make_shared<std::atomic<float>>(120.0f);
     juce::AudioProcessorValueTreeState parameters;
+    std::shared_ptr<const RoomRender> customRoom;
 
     MonoDetection monoDetection;
     PreDelay preDelay;

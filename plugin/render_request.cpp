@@ -23,7 +23,7 @@ bool operator==(const RenderRequest& a, const RenderRequest& b) {
     const auto& ta = a.tuning;
     const auto& tb = b.tuning;
     return a.spaceIndex == b.spaceIndex && a.binaural == b.binaural && a.modelVersion == b.modelVersion &&
-           a.twoSources == b.twoSources && approximatelyEqual(a.distance, b.distance) &&
+           a.twoSources == b.twoSources && a.room == b.room && approximatelyEqual(a.distance, b.distance) &&
            approximatelyEqual(a.roomSize, b.roomSize) && approximatelyEqual(a.decay, b.decay) &&
            approximatelyEqual(a.facing, b.facing) && approximatelyEqual(a.stageWidth, b.stageWidth) &&
            approximatelyEqual(a.sampleRate, b.sampleRate) && approximatelyEqual(ta.diffusion, tb.diffusion) &&

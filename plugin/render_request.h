@@ -3,10 +3,13 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cstdint>
+#include <memory>
 
 #include "renderer/records.h"
 
 namespace corvane {
+
+struct RoomRender;
 
 /// The quantised snapshot of every input that changes a rendered response:
 /// the key of the render cache.
@@ -22,10 +25,14 @@ struct RenderRequest {
     RenderTuning tuning;
     bool twoSources = false;
     float stageWidth = 60.0f;
+    /// A room of the user's own, heard in place of the space with its own
+    /// settings (but the sample rate and the stage); none: the space.
+    /// Requests for the same room share it, so that they compare alike.
+    std::shared_ptr<const RoomRender> room;
 };
 
-/// Field-by-field comparison, the continuous fields approximately; the stage
-/// azimuth takes no part.
+/// Field-by-field comparison, the continuous fields approximately, rooms by
+/// identity; the stage azimuth takes no part.
 bool operator==(const RenderRequest& a, const RenderRequest& b);
 
 /// The stereo input mode in effect: "stereoinput" clamped to 0..2, with the

@@ -87,6 +87,10 @@ void CorvaneProcessor::serviceRenderRequest(const ExitCheck& toldToExit) {
 }
 
 void CorvaneProcessor::preRenderNeighbours(const ExitCheck& toldToExit) {
+    // A room of the user's own has no neighbours: the space and the distance
+    // do not change its response.
+    if (loadedRequest.room)
+        return;
     // What the pass keeps: the nearest spaces, then the nearest distance
     // steps, in the order they are rendered, and the loaded response.
     std::vector<RenderRequest> kept;

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "catalogue/pipeline.h"
+#include "catalogue/room_render.h"
 
 namespace corvane {
 
@@ -20,7 +21,16 @@ double wide(float value) {
     return static_cast<double>(value);
 }
 
+/// The request's own room at the request's rate.
+RoomRender roomAtRate(const RenderRequest& request) {
+    RoomRender room = *request.room;
+    room.sampleRate = request.sampleRate;
+    return room;
+}
+
 ImpulseResponse renderSingle(const RenderRequest& request, const RenderStop& stop) {
+    if (request.room)
+        return renderRoom(roomAtRate(request), stop);
     if (request.modelVersion == 1)
         return renderSpaceLegacy(request.spaceIndex, wide(request.distance), wide(request.roomSize),
                                  wide(request.decay), wide(request.facing), rigModeOf(request),
@@ -66,9 +76,11 @@ ImpulseResponse renderRequestedResponse(const RenderRequest& request, const Rend
                 centreFailure = std::current_exception();
             }
         });
-        stage = renderStageSources(request.spaceIndex, wide(request.distance), wide(request.roomSize),
-                                   wide(request.decay), wide(request.facing), rigModeOf(request),
-                                   request.sampleRate, wide(request.stageWidth), request.tuning, stop);
+        stage = request.room
+                    ? renderRoomStageSources(roomAtRate(request), wide(request.stageWidth), stop)
+                    : renderStageSources(request.spaceIndex, wide(request.distance), wide(request.roomSize),
+                                         wide(request.decay), wide(request.facing), rigModeOf(request),
+                                         request.sampleRate, wide(request.stageWidth), request.tuning, stop);
     }
     if (centreFailure)
         std::rethrow_exception(centreFailure);

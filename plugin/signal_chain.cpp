@@ -65,12 +65,13 @@ void CorvaneProcessor::processPiece(juce::AudioBuffer<float>& buffer) {
     dryWetMixer.pushDrySamples(juce::dsp::AudioBlock<float>(buffer));
 
     takeWetInput(buffer, numIns, stereoMode, n);
-    voiceDevice(request, space, n);
+    const SpaceRow& heard = heardRow(request, space);
+    voiceDevice(request, heard, n);
     const float preDelayMs =
         preDelayMilliseconds(static_cast<int>(raw(ids::predelaysync)), raw(ids::predelay), tempoCell->load());
     preDelay.process(wetBuffer, n, static_cast<float>(currentSampleRate) * preDelayMs * 0.001f);
     convolve(n);
-    runWetStages(buffer, request, space, numIns, n);
+    runWetStages(buffer, request, heard, numIns, n);
     dryWetMixer.mixWetSamples(
         juce::dsp::AudioBlock<float>(wetBuffer).getSubBlock(0, static_cast<std::size_t>(n)));
 
@@ -99,8 +100,12 @@ void CorvaneProcessor::takeWetInput(const juce::AudioBuffer<float>& buffer, int 
     }
 }
 
-void CorvaneProcessor::voiceDevice(const RenderRequest& request, int space, int n) {
-    const int device = request.modelVersion == 1 ? 0 : spaceRow(std::clamp(space, 0, kSpaceCount - 1)).device;
+const SpaceRow& CorvaneProcessor::heardRow(const RenderRequest& request, int space) {
+    return request.room ? request.room->row : spaceRow(std::clamp(space, 0, kSpaceCount - 1));
+}
+
+void CorvaneProcessor::voiceDevice(const RenderRequest& request, const SpaceRow& heard, int n) {
+    const int device = request.modelVersion == 1 ? 0 : heard.device;
     if (device != lastDeviceIndex) {
         lastDeviceIndex = device;
         deviceStage.setDevice(device);
@@ -123,10 +128,10 @@ void CorvaneProcessor::convolve(int n) {
 }
 
 void CorvaneProcessor::runWetStages(const juce::AudioBuffer<float>& buffer, const RenderRequest& request,
-                                    int space, int numIns, int n) {
+                                    const SpaceRow& heard, int numIns, int n) {
     auto raw = [this](const char* id) { return parameters.getRawParameterValue(id)->load(); };
     WetStageSettings wetSettings;
-    wetSettings.characterDrive = request.modelVersion == 0 ? characterDrive(raw(ids::character), space) : 0.0;
+    wetSettings.characterDrive = request.modelVersion == 0 ? characterDrive(raw(ids::character), heard) : 0.0;
     wetSettings.freeze = raw(ids::freeze) > 0.5f;
     wetSettings.tailModulation = raw(ids::tailmod);
     wetSettings.tailModulationRate = raw(ids::tailmodrate);

@@ -50,9 +50,8 @@ void CharacterSaturation::process(const juce::dsp::AudioBlock<float>& block, dou
     }
 }
 
-double characterDrive(float character, int spaceIndex) {
-    return static_cast<double>(character) *
-           spaceRow(std::clamp(spaceIndex, 0, kSpaceCount - 1)).characterDrive;
+double characterDrive(float character, const SpaceRow& row) {
+    return static_cast<double>(character) * row.characterDrive;
 }
 
 void Freeze::prepare(double sampleRate) {

@@ -2,6 +2,8 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include "catalogue/spaces.h"
+
 namespace corvane {
 
 /// Asymmetric soft saturation of the wet signal, voiced by the space.
@@ -12,9 +14,8 @@ public:
     void process(const juce::dsp::AudioBlock<float>& block, double drive) noexcept;
 };
 
-/// The drive of the character stage: "character" times the space's own
-/// drive; the index is clamped to the space table.
-double characterDrive(float character, int spaceIndex);
+/// The drive of the character stage: "character" times the space's own drive.
+double characterDrive(float character, const SpaceRow& row);
 
 /// Holds the reverb tail: records the wet signal into a two-second ring and,
 /// when frozen, plays the latest recording as a loop read by two

@@ -112,6 +112,15 @@ bool isRenderable(const RoomModel& room, const RenderSetup& setup) {
            finite(setup.listener) && std::isfinite(setup.sampleRate) && setup.sampleRate > 0.0;
 }
 
+BandValues bandDecayTimes(const RoomModel& room, double decayScale, double tailDamping) {
+    const double tilt = 1.0 / std::clamp(tailDamping, 0.2, 5.0);
+    BandValues times = enclosedReverbTimes(room);
+    for (std::size_t k = 0; k < times.size(); ++k) {
+        times[k] = std::pow(tilt, static_cast<double>(k) / 7.0) * decayScale * times[k];
+    }
+    return times;
+}
+
 RenderSetup currentRenderSetup(const RoomModel& room, const Position& sourceFractions,
                                const Position& listenerFractions, std::int32_t rigMode, double facing,
                                double sampleRate, double sourceAim, double spaceDirectivity,
@@ -145,11 +154,7 @@ RenderSetup currentRenderSetup(const RoomModel& room, const Position& sourceFrac
         tuning.sourcedirectivity >= 0.0 ? std::clamp(tuning.sourcedirectivity, 0.0, 1.0) : spaceDirectivity;
     setup.directivity = aimedDirectivity(directivity, sourceAim, source, listener);
 
-    const double tilt = 1.0 / std::clamp(tuning.taildamping, 0.2, 5.0);
-    const BandValues roomTimes = enclosedReverbTimes(room);
-    for (std::size_t k = 0; k < roomTimes.size(); ++k) {
-        setup.decayTimes[k] = std::pow(tilt, static_cast<double>(k) / 7.0) * decayScale * roomTimes[k];
-    }
+    setup.decayTimes = bandDecayTimes(room, decayScale, tuning.taildamping);
     setup.secondSlopeWeight = std::clamp(secondSlopeWeight, 0.0, 0.6);
     setup.secondSlopeRatio = std::clamp(secondSlopeRatio, 1.0, 4.0);
 

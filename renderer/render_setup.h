@@ -55,6 +55,11 @@ SourceDirectivity aimedDirectivity(double amount, double aimDegrees, const Vecto
 /// (held to 0.2..5), held to 0.02..0.15 s.
 double mixingTime(const RoomModel& room, double diffusion);
 
+/// The current model's decay time per band, in seconds: the room's own,
+/// times the decay scale, tilted across the bands by the tail damping (held
+/// to 0.2..5; above 1 the higher bands decay sooner).
+BandValues bandDecayTimes(const RoomModel& room, double decayScale, double tailDamping);
+
 /// The automatic length in seconds: until the slowest band has decayed 1.3 times
 /// its decay time past the tail start (or the early window has ended), plus 50 ms.
 double automaticLength(const BandValues& decayTimes, double secondSlopeWeight, double secondSlopeRatio,

@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 
+#include "catalogue/room_render.h"
 #include "parameters/ids.h"
 #include "plugin/processor.h"
 
@@ -108,6 +110,7 @@ TEST_F(RenderRequestTest, EqualityComparesEveryRenderInputButTheStageAzimuth) {
     EXPECT_TRUE(differs([](auto& r) { r.roomSize = 1.025f; }));
     EXPECT_TRUE(differs([](auto& r) { r.tuning.headsize = 1.01; }));
     EXPECT_TRUE(differs([](auto& r) { r.tuning.diffusion = std::numeric_limits<double>::quiet_NaN(); }));
+    EXPECT_TRUE(differs([](auto& r) { r.room = std::make_shared<const RoomRender>(); }));
     EXPECT_FALSE(differs([](auto& r) { r.tuning.stageAzimuth = 30.0; }));
     EXPECT_FALSE(differs([](auto& r) { r.decay = std::nextafter(1.0f, 2.0f); }));
 }

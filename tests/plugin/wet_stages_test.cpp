@@ -59,18 +59,16 @@ void expectIdentical(const juce::AudioBuffer<float>& actual, const juce::AudioBu
 // Character -----------------------------------------------------------------
 
 TEST(CharacterSaturation, DriveFollowsTheSpace) {
-    EXPECT_EQ(characterDrive(1.0f, 0), 0.0);  // the bedroom is linear
-    EXPECT_DOUBLE_EQ(characterDrive(1.0f, 68), 0.55);
-    EXPECT_DOUBLE_EQ(characterDrive(2.0f, 68), 1.1);
-    EXPECT_DOUBLE_EQ(characterDrive(1.0f, 500), spaceRow(189).characterDrive);
-    EXPECT_DOUBLE_EQ(characterDrive(1.0f, -3), spaceRow(0).characterDrive);
+    EXPECT_EQ(characterDrive(1.0f, spaceRow(0)), 0.0);  // the bedroom is linear
+    EXPECT_DOUBLE_EQ(characterDrive(1.0f, spaceRow(68)), 0.55);
+    EXPECT_DOUBLE_EQ(characterDrive(2.0f, spaceRow(68)), 1.1);
 }
 
 TEST(CharacterSaturation, NoDriveLeavesTheSignal) {
     auto input = noise(256);
     auto output = input;
     CharacterSaturation stage;
-    stage.process(part(output, 0, 256), characterDrive(1.0f, 0));
+    stage.process(part(output, 0, 256), characterDrive(1.0f, spaceRow(0)));
     stage.process(part(output, 0, 256), 1e-4);
     expectIdentical(output, input, 0, 256);
 }

@@ -14,16 +14,6 @@ namespace {
 
 using ::testing::HasSubstr;
 
-double energy(const juce::AudioBuffer<float>& samples, int from, int to) {
-    double sum = 0.0;
-    for (int channel = 0; channel < samples.getNumChannels(); ++channel)
-        for (int i = from; i < to; ++i) {
-            const double x = static_cast<double>(samples.getSample(channel, i));
-            sum += x * x;
-        }
-    return sum;
-}
-
 /// Samples in the response the plug-in renders for a space, at a rate and input width.
 int responseLength(int space, double sampleRate, int inputChannels) {
     CorvaneProcessor processor;

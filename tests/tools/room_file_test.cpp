@@ -112,6 +112,28 @@ TEST(RoomFile, OwnAbsorptionActsAsTheSameMaterial) {
     EXPECT_EQ(describeRoom(own), describeRoom(named));
 }
 
+/// The decay time a room's description gives for one octave band.
+double describedDecay(const RoomFile& room, const char* band) {
+    const auto text = describeRoom(room);
+    const auto at = text.find(std::string(band) + " Hz  ");
+    EXPECT_NE(at, std::string::npos) << band;
+    return std::stod(text.substr(at + std::string(band).size() + 5));
+}
+
+// The decay the description gives per band is the decay rendered: the tail
+// damping tilts it, leaving the lowest band and shortening the highest.
+TEST(RoomFile, TheDescriptionsDecayFollowsTheTailDamping) {
+    CorvaneProcessor processor;
+    const int space = findSpace("Tiled bathroom");
+    const auto plain =
+        parseRoomFile(roomFileText(space, requestFor(processor, space, 48000.0, false)), "a.json");
+    setParameterFromText(processor.getParameterState(), "taildamping", "2");
+    const auto damped =
+        parseRoomFile(roomFileText(space, requestFor(processor, space, 48000.0, false)), "b.json");
+    EXPECT_EQ(describedDecay(damped, "63"), describedDecay(plain, "63"));
+    EXPECT_NEAR(describedDecay(damped, "8000"), describedDecay(plain, "8000") / 2.0, 0.011);
+}
+
 TEST(RoomCommand, WritesRendersAndDescribesARoomFromTheCommandLine) {
     ScratchFolder scratch;
     ASSERT_EQ(runTool({"room", "--from", "Kitchen", "-o", "kitchen.json"}, scratch.folder()).exitCode, 0);
@@ -122,28 +144,106 @@ TEST(RoomCommand, WritesRendersAndDescribesARoomFromTheCommandLine) {
     scratch.file("space.wav").loadFileAsData(b);
     EXPECT_TRUE(a == b);
 
-    // A unit impulse played in the room gives back the room's response.
-    juce::AudioBuffer<float> impulse(1, 4800);
-    impulse.clear();
-    impulse.setSample(0, 0, 1.0f);
-    writeAudio(scratch.file("impulse.wav"), impulse, 48000.0, 32);
-    const auto played =
-        runTool({"process", "impulse.wav", "-o", "played.wav", "--room", "kitchen.json"}, scratch.folder());
-    ASSERT_EQ(played.exitCode, 0) << played.output;
-    const auto response = readBack(scratch.file("room.wav"));
-    const auto heard = readBack(scratch.file("played.wav"));
-    ASSERT_EQ(heard.samples.getNumSamples(), 4800 + response.samples.getNumSamples() - 1);
-    for (int channel = 0; channel < 2; ++channel)
-        for (int i = 0; i < response.samples.getNumSamples(); ++i)
-            ASSERT_NEAR(heard.samples.getSample(channel, i), response.samples.getSample(channel, i), 1e-6f)
-                << i;
-
     const auto described = runTool({"room", "kitchen.json"}, scratch.folder());
     EXPECT_EQ(described.exitCode, 0);
     for (const char* line :
          {"Room: Kitchen (4.2 by 3.4 by 2.5 metres, ", "Volume: 35.7 cubic metres",
           "Surface: 66.6 square metres", "   1000 Hz  ", "Schroeder frequency: ", "Critical distance: "})
         EXPECT_THAT(described.output, HasSubstr(line));
+}
+
+struct PlayedRoom {
+    const char* space;
+    int channels;
+    double sampleRate;
+    /// Render settings, as options of 'room --from' and as --set values of 'process'.
+    std::vector<std::pair<std::string, std::string>> renderSettings;
+    /// Other parameters, set alike for the space and for the room.
+    std::vector<std::string> otherSettings;
+};
+
+// Names the case in the test list instead of dumping its bytes.
+void PrintTo(const PlayedRoom& c, std::ostream* os) {
+    *os << c.space;
+}
+
+class ProcessInARoom : public ::testing::TestWithParam<PlayedRoom> {};
+
+// A room file written from a space plays a file through the plug-in's whole
+// chain exactly as the space does with the same settings, whatever the
+// file's own sample rate.
+TEST_P(ProcessInARoom, PlaysAsTheSpaceItWasWrittenFrom) {
+    const auto& played = GetParam();
+    ScratchFolder scratch;
+    writeAudio(scratch.file("in.wav"), bursts(played.channels, played.sampleRate, 0.6), played.sampleRate,
+               16);
+    std::vector<std::string> writeRoom{"room", "--from", played.space, "-o", "room.json"};
+    std::vector<std::string> asSpace{"process", "in.wav", "-o",    "space.wav",
+                                     "--bits",  "32",     "--set", std::string("scene=") + played.space};
+    std::vector<std::string> asRoom{"process", "in.wav", "-o",     "room.wav",
+                                    "--bits",  "32",     "--room", "room.json"};
+    for (const auto& [id, value] : played.renderSettings) {
+        writeRoom.insert(writeRoom.end(), {"--" + id, value});
+        asSpace.insert(asSpace.end(), {"--set", id + "=" + value});
+    }
+    for (const auto& assignment : played.otherSettings)
+        for (auto* arguments : {&asSpace, &asRoom})
+            arguments->insert(arguments->end(), {"--set", assignment});
+    for (const auto& arguments : {writeRoom, asSpace, asRoom}) {
+        const auto run = runTool(arguments, scratch.folder());
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+    }
+    juce::MemoryBlock space, room;
+    scratch.file("space.wav").loadFileAsData(space);
+    scratch.file("room.wav").loadFileAsData(room);
+    EXPECT_GT(space.getSize(), 48000u);
+    EXPECT_TRUE(space == room);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Spaces, ProcessInARoom, ::testing::Values(
+    // two stage sources at the input's rate, not the file's
+    PlayedRoom{"Concert hall", 2, 44100.0, {}, {"mix=0.4", "stagewidth=90"}},
+    // a device voiced in real time, binaural, the input folded to one source
+    PlayedRoom{"Kitchen radio", 2, 48000.0, {{"distance", "0.8"}, {"mode", "binaural"}, {"decay", "1.3"}},
+               {"stereoinput=1", "predelay=20", "lowcut=200"}},
+    // the room's own character drive, a mono input
+    PlayedRoom{"Cardboard box", 1, 48000.0, {}, {"character=2", "width=1.5"}}),
+    [](const auto& test) {
+        std::string name = test.param.space;
+        std::erase(name, ' ');
+        return name;
+    });
+// clang-format on
+
+// An absorbing ceiling of the room's own is heard: the tail after the input
+// ends holds far less energy than the space's.
+TEST(ProcessCommand, ARoomsOwnAbsorptionIsHeard) {
+    ScratchFolder scratch;
+    const double rate = 48000.0;
+    const auto input = bursts(2, rate, 0.5);
+    writeAudio(scratch.file("in.wav"), input, rate, 32);
+    ASSERT_EQ(runTool({"room", "--from", "Tiled bathroom", "-o", "bathroom.json"}, scratch.folder()).exitCode,
+              0);
+    auto text = scratch.file("bathroom.json").loadFileAsString().toStdString();
+    const auto ceiling = text.find("\"ceiling\": {");
+    ASSERT_NE(ceiling, std::string::npos);
+    const auto end = text.find('}', ceiling);
+    text.replace(ceiling, end - ceiling,
+                 R"("ceiling": {"absorption": [0.6, 0.7, 0.8, 0.9, 0.95, 0.95, 0.95, 0.95])");
+    scratch.file("padded.json").replaceWithText(text);
+
+    for (const auto& [room, output] :
+         {std::pair{"bathroom.json", "space.wav"}, {"padded.json", "padded.wav"}}) {
+        const auto run =
+            runTool({"process", "in.wav", "-o", output, "--room", room, "--set", "mix=1"}, scratch.folder());
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+    }
+    const auto space = readBack(scratch.file("space.wav")).samples;
+    const auto padded = readBack(scratch.file("padded.wav")).samples;
+    const int tail = input.getNumSamples() + static_cast<int>(0.05 * rate);
+    ASSERT_GT(energy(space, tail, space.getNumSamples()), 0.0);
+    EXPECT_LT(energy(padded, tail, padded.getNumSamples()), 0.5 * energy(space, tail, space.getNumSamples()));
 }
 
 /// A hand-made room: 20 by 30 by 10 metres, open to the air but for a marble
@@ -270,15 +370,26 @@ TEST(RoomCommand, ABadRoomFileWritesNothing) {
     std::string text = kHandMadeRoom;
     text.replace(text.find("marble_tile"), 11, "marbel_tile");
     scratch.file("bad.json").replaceWithText(text);
+    writeAudio(scratch.file("in.wav"), bursts(2, 48000.0, 0.2), 48000.0, 16);
+    scratch.file("good.json").replaceWithText(kHandMadeRoom);
+    const auto before = scratch.fileNames();
     for (const auto& arguments : std::vector<std::vector<std::string>>{
-             {"render", "--room", "bad.json", "-o", "out.wav"}, {"room", "bad.json"}}) {
+             {"render", "--room", "bad.json", "-o", "out.wav"},
+             {"room", "bad.json"},
+             {"process", "in.wav", "-o", "out.wav", "--room", "bad.json"}}) {
         const auto run = runTool(arguments, scratch.folder());
         EXPECT_EQ(run.exitCode, 1) << run.output;
         EXPECT_THAT(run.output,
                     HasSubstr("bad.json: faces.floor.material: unknown material 'marbel_tile' (did you "
                               "mean 'marble_tile'?)"));
     }
-    EXPECT_EQ(scratch.fileNames(), std::vector<std::string>{"bad.json"});
+    // The room file holds the space and its render settings.
+    const auto run =
+        runTool({"process", "in.wav", "-o", "out.wav", "--room", "good.json", "--set", "decay=1.5"},
+                scratch.folder());
+    EXPECT_EQ(run.exitCode, 2) << run.output;
+    EXPECT_THAT(run.output, HasSubstr("--set decay does not go with --room"));
+    EXPECT_EQ(scratch.fileNames(), before);
 }
 
 }  // namespace

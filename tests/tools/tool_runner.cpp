@@ -98,4 +98,14 @@ juce::AudioBuffer<float> bursts(int channels, double sampleRate, double seconds)
     return samples;
 }
 
+double energy(const juce::AudioBuffer<float>& samples, int from, int to) {
+    double sum = 0.0;
+    for (int channel = 0; channel < samples.getNumChannels(); ++channel)
+        for (int i = from; i < to; ++i) {
+            const double x = static_cast<double>(samples.getSample(channel, i));
+            sum += x * x;
+        }
+    return sum;
+}
+
 }  // namespace corvane::cli

@@ -50,4 +50,7 @@ void writeAudio(const juce::File& file, const juce::AudioBuffer<float>& samples,
 /// Short decaying bursts, one every half second, on every channel.
 juce::AudioBuffer<float> bursts(int channels, double sampleRate, double seconds);
 
+/// Energy of every channel over samples from to to.
+double energy(const juce::AudioBuffer<float>& samples, int from, int to);
+
 }  // namespace corvane::cli

@@ -9,7 +9,7 @@
 #include "tools/corvane/offline_processing.h"
 #include "tools/corvane/parameter_values.h"
 #include "tools/corvane/progress.h"
-#include "tools/corvane/response_convolver.h"
+#include "tools/corvane/render_settings.h"
 #include "tools/corvane/room_file.h"
 
 namespace corvane::cli {
@@ -18,7 +18,7 @@ namespace {
 
 constexpr const char* kHelp =
     R"(Usage: corvane process IN -o OUT [--set ID=VALUE]... [--state FILE] [options]
-       corvane process IN -o OUT --room ROOM.json [--bits N]
+       corvane process IN -o OUT --room ROOM.json [--set ID=VALUE]... [options]
 
 Runs an audio file through the reverb, exactly as a host would play it
 through the plug-in: the response for the settings is rendered first, the
@@ -41,18 +41,24 @@ Options:
                       space's index or name
   --state FILE        start from a state saved by the plug-in
   --block N           block size, 16 to 8192 samples (default 512)
-  --room FILE         play IN in a room of your own instead ('corvane room
-                      --help'): its response, rendered at IN's rate, is
-                      convolved with IN folded to mono, wet only; the
-                      plug-in's other stages (and the room's device voicing)
-                      are not applied
+  --room FILE         play IN in a room of your own ('corvane room --help')
+                      in place of a space: the response the file describes,
+                      rendered with its settings at IN's rate (its
+                      sample_rate is for 'render --room'), its device and its
+                      character; every other parameter (mix, pre-delay,
+                      stereo input and stage width, tone, output...) acts as
+                      with a space. The file holds the space and its render
+                      settings: --set refuses scene, distance, decay, mode and
+                      the others 'corvane render' takes as options (but
+                      stagewidth), and those of a --state are not used
 
 Parameters (identifier, name, accepted values):
 )";
 
 constexpr const char* kExitStatus = R"(
 Exit status: 0 done, 1 bad input (file missing, unreadable, cut short or not
-mono or stereo, value out of range, output is the input), 2 bad usage,
+mono or stereo, a room file that cannot be used, value out of range, output
+is the input), 2 bad usage,
 130/143 stopped (nothing is left behind).
 )";
 
@@ -75,50 +81,12 @@ void reportProcessed(const juce::File& outputFile, double seconds, double tailSe
         report(text);
 }
 
-int processInRoom(const AudioInput& input, const juce::File& outputFile, const OutputEncoding& encoding,
-                  const juce::File& roomFile) {
-    auto& reader = *input.reader;
-    const auto room = readRoomFile(roomFile);
-    auto render = room.toRender();
-    render.sampleRate = reader.sampleRate;
-    announce("rendering " + room.name);
-    ResponseConvolver convolver(renderRoom(render));
-
-    const int block = convolver.blockSize();
-    const std::int64_t length = reader.lengthInSamples;
-    const std::int64_t total = length + convolver.tailLength();
-    const int channels = static_cast<int>(reader.numChannels);
-    juce::AudioBuffer<float> in(channels, block);
-    juce::AudioBuffer<float> out(2, block);
-    std::vector<float> mono(static_cast<std::size_t>(block));
-    AudioOutput output(outputFile, encoding, reader.sampleRate, 2);
-    const double seconds = static_cast<double>(length) / reader.sampleRate;
-    std::optional<Progress> progress;
-    if (seconds > kQuietSeconds)
-        progress.emplace("process", "processing " + input.file.getFileName().toStdString(), total,
-                         Progress::Unit::Samples);
-    for (std::int64_t position = 0; position < total; position += block) {
-        in.clear();
-        if (position < length)
-            input.read(in, static_cast<int>(std::min<std::int64_t>(block, length - position)), position);
-        for (int i = 0; i < block; ++i) {
-            float sum = 0.0f;
-            for (int channel = 0; channel < channels; ++channel)
-                sum += in.getSample(channel, i);
-            mono[static_cast<std::size_t>(i)] = sum / static_cast<float>(channels);
-        }
-        convolver.process(mono.data(), out);
-        const int count = static_cast<int>(std::min<std::int64_t>(block, total - position));
-        output.write(out, count);
-        if (progress)
-            progress->advance(count);
-    }
-    output.commit();
-    progress.reset();
-    reportProcessed(outputFile, seconds, static_cast<double>(total - length) / reader.sampleRate,
-                    reader.sampleRate, encoding, output.levels(),
-                    "write a float WAV (-o NAME.wav --bits 32)");
-    return kSuccess;
+/// Whether a parameter chooses what a room file gives instead: the space and
+/// its render settings (the stage width stays the parameter's: it places the
+/// two stage sources in the room as in a space).
+bool setByRoomFile(const std::string& id) {
+    return id != ids::stagewidth && (isRenderParameter(id) || id == ids::scene || id == ids::category ||
+                                     id == ids::categoryposition || id == ids::randomspace);
 }
 
 }  // namespace
@@ -170,10 +138,16 @@ int runProcess(std::span<const std::string> arguments) {
     auto& reader = *input.reader;
     if (!bits)
         encoding = encodingFor(outputFile, static_cast<int>(reader.bitsPerSample));
-    if (const auto room = parsed.last("room")) {
-        if (!settings.values.empty() || parsed.has("state") || parsed.has("block"))
-            throw UsageError("--room plays the file in the room alone: give no --set, --state or --block");
-        return processInRoom(input, outputFile, encoding, fileFromArgument(*room));
+    std::optional<RoomFile> room;
+    if (const auto roomPath = parsed.last("room")) {
+        for (const auto& [id, value] : settings.values)
+            if (setByRoomFile(id))
+                throw UsageError("--set " + id +
+                                 " does not go with --room: the room file holds the space and its render "
+                                 "settings");
+        const auto roomFile = fileFromArgument(*roomPath);
+        checkOutputPath(outputFile, &roomFile);
+        room = readRoomFile(roomFile);
     }
     const int channels = static_cast<int>(reader.numChannels);
     if (channels > 2)
@@ -185,8 +159,13 @@ int runProcess(std::span<const std::string> arguments) {
     CorvaneProcessor processor;
     applySettings(processor, settings);
     auto& parameters = processor.getParameterState();
-    const auto* scene = parameters.getParameter(ids::scene);
-    announce("rendering the response of " + scene->getCurrentValueAsText().toStdString());
+    if (room) {
+        processor.setCustomRoom(std::make_shared<const RoomRender>(room->toRender()));
+        announce("rendering the response of " + room->name);
+    } else {
+        announce("rendering the response of " +
+                 parameters.getParameter(ids::scene)->getCurrentValueAsText().toStdString());
+    }
 
     AudioOutput output(outputFile, encoding, reader.sampleRate, 2);
     const double seconds = static_cast<double>(reader.lengthInSamples) / reader.sampleRate;

@@ -21,12 +21,12 @@ constexpr double kDefaultRate = 48000.0;
 constexpr double kLowestRate = 8000.0;
 constexpr double kHighestRate = 192000.0;
 
-bool isRenderParameter(const std::string& name) {
-    return std::find_if(std::begin(kRenderParameters), std::end(kRenderParameters),
-                        [&name](const char* id) { return name == id; }) != std::end(kRenderParameters);
-}
-
 }  // namespace
+
+bool isRenderParameter(const std::string& id) {
+    return std::find_if(std::begin(kRenderParameters), std::end(kRenderParameters),
+                        [&id](const char* name) { return id == name; }) != std::end(kRenderParameters);
+}
 
 void addRenderSettingOptions(std::vector<OptionSpec>& specs) {
     specs.push_back({.name = "rate", .takesValue = true});

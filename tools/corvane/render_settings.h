@@ -13,6 +13,9 @@ namespace corvane::cli {
 /// same name ("--distance 0.8"), and --rate: shared by render and room.
 void addRenderSettingOptions(std::vector<OptionSpec>& specs);
 
+/// Whether the parameter is one of them.
+bool isRenderParameter(const std::string& id);
+
 /// Their lines for a help text: "  --distance  Distance, 0 to 1; ...".
 std::string renderSettingHelp();
 

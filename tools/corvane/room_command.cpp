@@ -36,13 +36,15 @@ The fields (all must be present; lengths in metres, angles in degrees):
                            or "open" for a side open to the air; or
                            {"absorption": [8 coefficients 0 to 1]}, one
                            per octave band from 63 Hz to 8 kHz
-  extra_surfaces           up to 4 absorbing surfaces without a position:
+  extra_surfaces           up to 4 absorbing surfaces without a position,
+                           the furnishing (seats, audience, furniture):
                            [{"material": ID, "area": square metres}], or
                            "absorption" in place of "material"
   scattering               0 to 1, how diffuse the reflections are
   second_slope             weight 0 to 1 and ratio 1 to 10 of a second,
                            slower decay (0 for none)
-  character                0 to 1, the room's own drive
+  character                0 to 1, the room's own drive, scaled by the
+                           Character parameter in 'process'
   device                   the device the space sounds through ("none"),
                            voiced in real time by 'process'
   source                   {"position": {"x", "y", "z"}} in metres, or the
@@ -55,9 +57,12 @@ The fields (all must be present; lengths in metres, angles in degrees):
                            {...}, "distance": 0 to 1}}; "facing" -180 to 180
                            degrees from facing the source
   rendering                listening_mode "speakers" or "binaural",
-                           head_size 0.6 to 1.6, sample_rate 8000 to 192000,
+                           head_size 0.6 to 1.6, sample_rate 8000 to 192000
+                           (for 'render'; 'process' renders at the input's),
                            decay_scale 0.15 to 2, diffusion and tail_damping
-                           0.2 to 5, early_late_balance 0 to 1,
+                           0.2 to 5 (tail_damping tilts the decay across
+                           the bands: above 1 the highs die away sooner),
+                           early_late_balance 0 to 1,
                            listener_height and source_elevation -1.5 to 3 m
 
 A file that cannot be used is refused with the path of the field at fault

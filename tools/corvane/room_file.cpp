@@ -15,6 +15,7 @@
 #include "catalogue/spaces.h"
 #include "parameters/room_texts.h"
 #include "renderer/render.h"
+#include "renderer/render_setup.h"
 #include "tools/corvane/audio_files.h"
 #include "tools/corvane/command_line.h"
 
@@ -431,9 +432,9 @@ std::string describeRoom(const RoomFile& room) {
     const RoomModel model = buildRoomModel(room.render);
     const double volume = row.width * row.length * row.height;
     const double surface = 2.0 * (row.width * row.length + row.width * row.height + row.length * row.height);
-    const BandValues times = enclosedReverbTimes(model);
     const double scale = room.render.decay;
-    const double mid = midReverbTime(times) * scale;
+    const BandValues times = bandDecayTimes(model, scale, room.render.tuning.taildamping);
+    const double mid = midReverbTime(times);
 
     std::string text;
     char line[160];
@@ -443,10 +444,9 @@ std::string describeRoom(const RoomFile& room) {
     std::snprintf(line, sizeof line, "Volume: %.1f cubic metres\nSurface: %.1f square metres\n", volume,
                   surface);
     text += line;
-    text += "Decay time (s) per octave band, decay scale applied:\n";
+    text += "Decay time (s) per octave band, decay scale and tail damping applied:\n";
     for (std::size_t k = 0; k < kBandCount; ++k) {
-        std::snprintf(line, sizeof line, "  %5d Hz  %.2f\n", static_cast<int>(kBandCentres[k]),
-                      times[k] * scale);
+        std::snprintf(line, sizeof line, "  %5d Hz  %.2f\n", static_cast<int>(kBandCentres[k]), times[k]);
         text += line;
     }
     if (mid >= 0.05) {
