@@ -19,7 +19,8 @@ constexpr DeviceFilter pk(double frequency, double q, double gain) {
 }
 
 template <std::same_as<DeviceFilter>... Filters>
-requires(sizeof...(Filters) <= 4) constexpr DeviceFilterSet filters(Filters... used) {
+    requires(sizeof...(Filters) <= 4)
+constexpr DeviceFilterSet filters(Filters... used) {
     return {.count = sizeof...(Filters), .filters = {used...}};
 }
 

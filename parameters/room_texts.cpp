@@ -4,9 +4,9 @@
 
 #include "catalogue/placement.h"
 #include "catalogue/room_model.h"
-#include "catalogue/room_render.h"
 #include "catalogue/spaces.h"
 #include "parameters/value_texts.h"
+#include "pipeline/room_render.h"
 
 namespace corvane {
 

@@ -4,15 +4,11 @@
 #include <exception>
 #include <thread>
 
-#include "catalogue/pipeline.h"
+#include "pipeline/pipeline.h"
 
 namespace corvane {
 
 namespace {
-
-std::int32_t rigModeOf(const RenderRequest& request) {
-    return request.binaural ? 2 : 1;
-}
 
 /// The request holds its quantised values as the parameters' floats; the
 /// renderer works in doubles.
@@ -20,14 +16,22 @@ double wide(float value) {
     return static_cast<double>(value);
 }
 
+SpacePlacement placementOf(const RenderRequest& request) {
+    return {.spaceIndex = request.spaceIndex,
+            .distance = wide(request.distance),
+            .size = wide(request.roomSize),
+            .decay = wide(request.decay),
+            .facing = wide(request.facing),
+            .rigMode = request.binaural ? RigMode::Binaural : RigMode::Speaker,
+            .sampleRate = request.sampleRate,
+            .seed = kRenderSeed,
+            .tuning = request.tuning};
+}
+
 ImpulseResponse renderSingle(const RenderRequest& request, const RenderStop& stop) {
     if (request.modelVersion == 1)
-        return renderSpaceLegacy(request.spaceIndex, wide(request.distance), wide(request.roomSize),
-                                 wide(request.decay), wide(request.facing), rigModeOf(request),
-                                 request.sampleRate, kRenderSeed, stop);
-    return renderSpace(request.spaceIndex, wide(request.distance), wide(request.roomSize),
-                       wide(request.decay), wide(request.facing), rigModeOf(request), request.sampleRate,
-                       kRenderSeed, request.tuning, stop);
+        return renderSpaceLegacy(placementOf(request), stop);
+    return renderSpace(placementOf(request), stop);
 }
 
 /// The six channels of a two-source render: the centre pair, then the two
@@ -66,9 +70,7 @@ ImpulseResponse renderRequestedResponse(const RenderRequest& request, const Rend
                 centreFailure = std::current_exception();
             }
         });
-        stage = renderStageSources(request.spaceIndex, wide(request.distance), wide(request.roomSize),
-                                   wide(request.decay), wide(request.facing), rigModeOf(request),
-                                   request.sampleRate, wide(request.stageWidth), request.tuning, stop);
+        stage = renderStageSources(placementOf(request), wide(request.stageWidth), stop);
     }
     if (centreFailure)
         std::rethrow_exception(centreFailure);

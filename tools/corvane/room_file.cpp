@@ -348,7 +348,7 @@ RoomFile parseRoomFile(const juce::String& text, const std::string& where) {
     const auto mode = reader.text(reader.field(rendering, "listening_mode"), "rendering.listening_mode");
     if (mode != kSpeakers && mode != kBinaural)
         reader.fail("rendering.listening_mode", "must be \"speakers\" or \"binaural\", not '" + mode + "'");
-    render.rigMode = mode == kBinaural ? BinauralRig : SpeakerRig;
+    render.rigMode = mode == kBinaural ? RigMode::Binaural : RigMode::Speaker;
     const auto setting = [&](const char* name, double low, double high, const char* unit) {
         return reader.number(reader.field(rendering, name), std::string("rendering.") + name, low, high,
                              unit);

@@ -1,0 +1,48 @@
+#include "pipeline/room_render.h"
+
+#include <utility>
+
+#include "pipeline/finishing.h"
+#include "renderer/render.h"
+
+namespace corvane {
+
+RoomModel buildRoomModel(const RoomRender& input) {
+    RoomModel room = buildRoomModel(input.row, input.size);
+    room.ownFaceAbsorption = input.ownFaceAbsorption;
+    for (std::size_t i = 0; i < room.extraSurfaces.size(); ++i) {
+        room.extraSurfaces[i].ownAbsorption = input.ownSurfaceAbsorption[i];
+    }
+    return room;
+}
+
+RenderInputs renderInputs(const RoomRender& input) {
+    RenderInputs inputs{.room = buildRoomModel(input)};
+    inputs.sourceFractions = input.source.value_or(sourceFractions(input.row, inputs.room));
+    inputs.listenerFractions = input.listener.value_or(placeListener(input.row, inputs.room, input.distance));
+    inputs.rigMode = input.rigMode;
+    inputs.facing = input.facing;
+    inputs.sampleRate = input.sampleRate;
+    inputs.sourceAim = input.row.sourceAim;
+    inputs.spaceDirectivity = input.row.sourceDirectivity;
+    inputs.seed = input.seed;
+    inputs.decayScale = input.decay;
+    inputs.secondSlopeWeight = input.row.secondSlopeWeight;
+    inputs.secondSlopeRatio = input.row.secondSlopeRatio;
+    inputs.tuning = input.tuning;
+    return inputs;
+}
+
+RenderedResponse renderRoomUnfinished(const RoomRender& input, const RenderStop& stop) {
+    return renderImpulseResponse(renderInputs(input), stop);
+}
+
+ImpulseResponse renderRoom(const RoomRender& input, const RenderStop& stop) {
+    auto rendered = renderRoomUnfinished(input, stop);
+    if (rendered.channels.empty()) {
+        return {};
+    }
+    return finishImpulseResponse(std::move(rendered), input.row, input.sampleRate, Voicing::Off);
+}
+
+}  // namespace corvane
