@@ -15,17 +15,7 @@ namespace {
 
 /// A row of the table as a room to render, placed as asked.
 RoomRender rowRender(const SpaceRow& row, const SpacePlacement& placement) {
-    return {.row = row,
-            .source = std::nullopt,
-            .listener = std::nullopt,
-            .distance = placement.distance,
-            .size = placement.size,
-            .decay = placement.decay,
-            .facing = placement.facing,
-            .rigMode = placement.rigMode,
-            .sampleRate = placement.sampleRate,
-            .seed = placement.seed,
-            .tuning = placement.tuning};
+    return {.row = row, .placement = placement};
 }
 
 /// The placement of one stage source: its seed, turned about the listener.
@@ -38,11 +28,12 @@ SpacePlacement stageSource(const SpacePlacement& placement, std::int32_t seed, d
 
 }  // namespace
 
-ImpulseResponse renderSpace(const SpacePlacement& placement, const RenderStop& stop) {
-    if (!isValidSpaceIndex(placement.spaceIndex)) {
+ImpulseResponse renderSpace(std::int32_t spaceIndex, const SpacePlacement& placement,
+                            const RenderStop& stop) {
+    if (!isValidSpaceIndex(spaceIndex)) {
         return {};
     }
-    const SpaceRow& row = spaceRow(placement.spaceIndex);
+    const SpaceRow& row = spaceRow(spaceIndex);
     auto rendered = renderRoomUnfinished(rowRender(row, placement), stop);
     if (rendered.channels.empty()) {
         return {};
@@ -50,12 +41,12 @@ ImpulseResponse renderSpace(const SpacePlacement& placement, const RenderStop& s
     return finishImpulseResponse(std::move(rendered), row, placement.sampleRate, Voicing::Off);
 }
 
-ImpulseResponse renderStageSources(const SpacePlacement& placement, double stageWidth,
-                                   const RenderStop& stop) {
-    if (!isValidSpaceIndex(placement.spaceIndex)) {
+ImpulseResponse renderStageSources(std::int32_t spaceIndex, const SpacePlacement& placement,
+                                   double stageWidth, const RenderStop& stop) {
+    if (!isValidSpaceIndex(spaceIndex)) {
         return {};
     }
-    const SpaceRow& row = spaceRow(placement.spaceIndex);
+    const SpaceRow& row = spaceRow(spaceIndex);
     const double halfWidth = std::clamp(stageWidth, 0.0, 180.0) * 0.5;
     auto rightSource =
         renderRoomUnfinished(rowRender(row, stageSource(placement, kStageSourceSeed, halfWidth)), stop);
@@ -70,11 +61,12 @@ ImpulseResponse renderStageSources(const SpacePlacement& placement, double stage
     return combineStageRenders(std::move(leftSource), std::move(rightSource), placement.sampleRate);
 }
 
-ImpulseResponse renderSpaceLegacy(const SpacePlacement& placement, const RenderStop& stop) {
-    if (!isValidSpaceIndex(placement.spaceIndex)) {
+ImpulseResponse renderSpaceLegacy(std::int32_t spaceIndex, const SpacePlacement& placement,
+                                  const RenderStop& stop) {
+    if (!isValidSpaceIndex(spaceIndex)) {
         return {};
     }
-    const SpaceRow& row = legacySpaceRow(placement.spaceIndex);
+    const SpaceRow& row = legacySpaceRow(spaceIndex);
     auto rendered = renderImpulseResponseLegacy(renderInputs(rowRender(row, placement)), stop);
     if (rendered.channels.empty()) {
         return {};

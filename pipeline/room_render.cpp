@@ -8,7 +8,7 @@
 namespace corvane {
 
 RoomModel buildRoomModel(const RoomRender& input) {
-    RoomModel room = buildRoomModel(input.row, input.size);
+    RoomModel room = buildRoomModel(input.row, input.placement.size);
     room.ownFaceAbsorption = input.ownFaceAbsorption;
     for (std::size_t i = 0; i < room.extraSurfaces.size(); ++i) {
         room.extraSurfaces[i].ownAbsorption = input.ownSurfaceAbsorption[i];
@@ -19,17 +19,18 @@ RoomModel buildRoomModel(const RoomRender& input) {
 RenderInputs renderInputs(const RoomRender& input) {
     RenderInputs inputs{.room = buildRoomModel(input)};
     inputs.sourceFractions = input.source.value_or(sourceFractions(input.row, inputs.room));
-    inputs.listenerFractions = input.listener.value_or(placeListener(input.row, inputs.room, input.distance));
-    inputs.rigMode = input.rigMode;
-    inputs.facing = input.facing;
-    inputs.sampleRate = input.sampleRate;
+    inputs.listenerFractions =
+        input.listener.value_or(placeListener(input.row, inputs.room, input.placement.distance));
+    inputs.rigMode = input.placement.rigMode;
+    inputs.facing = input.placement.facing;
+    inputs.sampleRate = input.placement.sampleRate;
     inputs.sourceAim = input.row.sourceAim;
     inputs.spaceDirectivity = input.row.sourceDirectivity;
-    inputs.seed = input.seed;
-    inputs.decayScale = input.decay;
+    inputs.seed = input.placement.seed;
+    inputs.decayScale = input.placement.decay;
     inputs.secondSlopeWeight = input.row.secondSlopeWeight;
     inputs.secondSlopeRatio = input.row.secondSlopeRatio;
-    inputs.tuning = input.tuning;
+    inputs.tuning = input.placement.tuning;
     return inputs;
 }
 
@@ -42,7 +43,7 @@ ImpulseResponse renderRoom(const RoomRender& input, const RenderStop& stop) {
     if (rendered.channels.empty()) {
         return {};
     }
-    return finishImpulseResponse(std::move(rendered), input.row, input.sampleRate, Voicing::Off);
+    return finishImpulseResponse(std::move(rendered), input.row, input.placement.sampleRate, Voicing::Off);
 }
 
 }  // namespace corvane

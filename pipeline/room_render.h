@@ -15,7 +15,7 @@ namespace corvane {
 
 /// A room to render that need not be a row of the table: the fields a row
 /// holds (a user's room file fills them), the source and listener either
-/// placed directly or by the row's own placement, and the render's settings.
+/// placed directly or by the row's own placement, and the space's placement.
 struct RoomRender {
     SpaceRow row{};
     /// Absorption of a face's own in place of its material's, in the row's
@@ -28,15 +28,9 @@ struct RoomRender {
     /// Fractions of the room's width, length and height; unset: between the
     /// row's near and far listener positions, at the distance.
     std::optional<Position> listener{};
-    double distance = 0.35;
-    double size = 1.0;
-    double decay = 1.0;
-    /// Degrees the listener turns away from the source.
-    double facing = 0.0;
-    RigMode rigMode = RigMode::Speaker;
-    double sampleRate = 48000.0;
-    std::int32_t seed = kRenderSeed;
-    RenderTuning tuning{};
+    /// The listener's distance (unless placed directly), the size, decay and
+    /// the render's settings.
+    SpacePlacement placement{};
 };
 
 /// The room's model at its size, with the absorption of its own.

@@ -17,8 +17,7 @@ double wide(float value) {
 }
 
 SpacePlacement placementOf(const RenderRequest& request) {
-    return {.spaceIndex = request.spaceIndex,
-            .distance = wide(request.distance),
+    return {.distance = wide(request.distance),
             .size = wide(request.roomSize),
             .decay = wide(request.decay),
             .facing = wide(request.facing),
@@ -30,8 +29,8 @@ SpacePlacement placementOf(const RenderRequest& request) {
 
 ImpulseResponse renderSingle(const RenderRequest& request, const RenderStop& stop) {
     if (request.modelVersion == 1)
-        return renderSpaceLegacy(placementOf(request), stop);
-    return renderSpace(placementOf(request), stop);
+        return renderSpaceLegacy(request.spaceIndex, placementOf(request), stop);
+    return renderSpace(request.spaceIndex, placementOf(request), stop);
 }
 
 /// The six channels of a two-source render: the centre pair, then the two
@@ -70,7 +69,7 @@ ImpulseResponse renderRequestedResponse(const RenderRequest& request, const Rend
                 centreFailure = std::current_exception();
             }
         });
-        stage = renderStageSources(placementOf(request), wide(request.stageWidth), stop);
+        stage = renderStageSources(request.spaceIndex, placementOf(request), wide(request.stageWidth), stop);
     }
     if (centreFailure)
         std::rethrow_exception(centreFailure);

@@ -42,7 +42,8 @@ constexpr int kTelephoneEarpiece = 102;
 /// One render as the pipeline asks for it: distance 0.35, facing 0, speaker
 /// rig, 48 kHz, the single-source seed and the default tuning.
 RenderInputs pipelineInputs(int space, double decay, double size) {
-    return renderInputs({.row = spaceRow(space), .distance = 0.35, .size = size, .decay = decay});
+    return renderInputs(
+        {.row = spaceRow(space), .placement = {.distance = 0.35, .size = size, .decay = decay}});
 }
 
 /// The transforms the render cannot avoid: eight forward per channel, one

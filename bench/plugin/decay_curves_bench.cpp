@@ -14,8 +14,7 @@ RenderCacheEntry responseOf(int space) {
     RenderRequest request;
     request.spaceIndex = space;
     request.sampleRate = rate;
-    return makeCacheEntry(request,
-                          renderSpace({.spaceIndex = space, .distance = 11.0 / 32.0, .sampleRate = rate}), 0);
+    return makeCacheEntry(request, renderSpace(space, {.distance = 11.0 / 32.0, .sampleRate = rate}), 0);
 }
 
 /// The editor's decay curves of a response, as the render thread measures

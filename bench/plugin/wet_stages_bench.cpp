@@ -85,7 +85,7 @@ void wetStageAlone(benchmark::State& state) {
 BENCHMARK(wetStageAlone)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond);
 
 void bedroomConvolution(benchmark::State& state) {
-    const auto response = renderSpace({.sampleRate = kRate});
+    const auto response = renderSpace(0, {.sampleRate = kRate});
     const int length = static_cast<int>(response.channels[0].size());
     std::vector<std::vector<float>> channels(2, std::vector<float>(static_cast<std::size_t>(length)));
     for (std::size_t channel = 0; channel < 2; ++channel)

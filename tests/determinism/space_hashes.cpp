@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
     // facing the source, speakers, 48 kHz, the space's own directivity.
     constexpr double distance = 11.0 / 32.0;
     for (int space = 0; space < corvane::kSpaceCount; ++space) {
-        const auto response = corvane::renderSpace({.spaceIndex = space, .distance = distance});
+        const auto response = corvane::renderSpace(space, {.distance = distance});
         const std::size_t length = response.channels.empty() ? 0 : response.channels[0].size();
         if (energies) {
             std::printf("%d %zu", space, length);

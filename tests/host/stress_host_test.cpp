@@ -263,8 +263,7 @@ TEST(StressHost, EverySpaceIsReachedAndHeard) {
     std::atomic<bool> oracleRunning{true};
     std::thread oracle([&] {
         for (std::size_t k = 0; k < order.size() && oracleRunning; ++k) {
-            const auto response =
-                renderSpace({.spaceIndex = order[k], .distance = 11.0 / 32.0, .sampleRate = rate});
+            const auto response = renderSpace(order[k], {.distance = 11.0 / 32.0, .sampleRate = rate});
             lengths[k] = response.channels.empty() ? 0 : static_cast<long>(response.channels[0].size());
         }
     });

@@ -26,14 +26,8 @@ SpacePlacement lowRate() {
 }
 
 ImpulseResponse current(int space, SpacePlacement s, const RenderTuning& tuning = {}) {
-    s.spaceIndex = space;
     s.tuning = tuning;
-    return renderSpace(s);
-}
-
-ImpulseResponse legacy(int space, SpacePlacement s) {
-    s.spaceIndex = space;
-    return renderSpaceLegacy(s);
+    return renderSpace(space, s);
 }
 
 // The pipelines' steps done by hand, so that a test can change the row they start from.
@@ -72,7 +66,7 @@ TEST(Pipelines, AnIndexOutsideTheTableGivesAnEmptyResponse) {
         const ImpulseResponse now = current(index, s);
         EXPECT_TRUE(now.channels.empty()) << index;
         EXPECT_EQ(now.sampleRate, 48000.0) << index;
-        const ImpulseResponse old = legacy(index, s);
+        const ImpulseResponse old = renderSpaceLegacy(index, s);
         EXPECT_TRUE(old.channels.empty()) << index;
         EXPECT_EQ(old.sampleRate, 48000.0) << index;
     }
@@ -109,7 +103,7 @@ TEST(RenderSpace, TuningChangesTheCurrentRenderButNeverTheLegacyOne) {
     EXPECT_NE(current(kBedroom, s, smallHead).channels, plain.channels);
 
     // The legacy pipeline takes no tuning at all; its render is the untuned legacy renderer's.
-    EXPECT_EQ(legacy(kBedroom, s).channels,
+    EXPECT_EQ(renderSpaceLegacy(kBedroom, s).channels,
               finishImpulseResponse(renderRowLegacyByHand(spaceRow(kBedroom), s), spaceRow(kBedroom),
                                     s.sampleRate, Voicing::On)
                   .channels);
@@ -124,7 +118,7 @@ TEST(RenderSpaceLegacy, TheBallroomRendersItsLegacyRoom) {
     EXPECT_EQ(row.length, 28.0);
     EXPECT_EQ(row.height, 7.0);
 
-    const ImpulseResponse ir = legacy(kBallroom, s);
+    const ImpulseResponse ir = renderSpaceLegacy(kBallroom, s);
     EXPECT_EQ(ir.channels,
               finishImpulseResponse(renderRowLegacyByHand(row, s), row, s.sampleRate, Voicing::On).channels);
     EXPECT_NE(ir.channels, finishImpulseResponse(renderRowLegacyByHand(spaceRow(kBallroom), s),
@@ -143,7 +137,7 @@ TEST(RenderSpaceLegacy, TheTelephoneCarriesTheLegacyHighPass) {
             .channels;
     };
 
-    const ImpulseResponse ir = legacy(kTelephoneEarpiece, s);
+    const ImpulseResponse ir = renderSpaceLegacy(kTelephoneEarpiece, s);
     ASSERT_EQ(legacyVoicingFilters(telephone).filters[0].frequency, 300.0);
     EXPECT_EQ(ir.channels, finishedWith(legacyVoicingFilters(telephone)));
     EXPECT_NE(ir.channels, finishedWith(deviceRow(telephone).filters));

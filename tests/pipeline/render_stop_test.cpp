@@ -15,12 +15,13 @@ struct StoppableRender {
 };
 
 const StoppableRender renders[] = {
-    {"current", [](const RenderStop& stop) { return renderSpace({.distance = 0.34375}, stop); }},
+    {"current", [](const RenderStop& stop) { return renderSpace(0, {.distance = 0.34375}, stop); }},
     {"legacy",
      [](const RenderStop& stop) {
-         return renderSpaceLegacy({.distance = 0.34375, .rigMode = RigMode::Binaural}, stop);
+         return renderSpaceLegacy(0, {.distance = 0.34375, .rigMode = RigMode::Binaural}, stop);
      }},
-    {"stage", [](const RenderStop& stop) { return renderStageSources({.distance = 0.34375}, 60.0, stop); }},
+    {"stage",
+     [](const RenderStop& stop) { return renderStageSources(0, {.distance = 0.34375}, 60.0, stop); }},
 };
 
 // A render is asked between its steps whether to go on: once told to stop it

@@ -90,7 +90,7 @@ TEST_F(EngineTest, PrepareLoadsTheResponseBeforeTheFirstBlock) {
     set(ids::stereoinput, 0.0f);
     prepare();
     EXPECT_TRUE(probe.renderThreadRunning());
-    const auto expected = renderSpace({.distance = 11.0 / 32.0, .sampleRate = rate});
+    const auto expected = renderSpace(0, {.distance = 11.0 / 32.0, .sampleRate = rate});
     const int length = static_cast<int>(expected.channels[0].size());
     EXPECT_EQ(probe.currentIrLength(), length);
     EXPECT_DOUBLE_EQ(processor.getTailLengthSeconds(), length / rate);
@@ -121,7 +121,7 @@ TEST_F(EngineTest, ChangedSpaceIsHeardAfterTheSwitch) {
     ASSERT_TRUE(switchedFrom(firstSet));
     EXPECT_TRUE(probe.loadedRequest() == processor.makeRenderRequest());
     EXPECT_EQ(probe.loadedRequest().spaceIndex, 22);
-    const auto chamber = renderSpace({.spaceIndex = 22, .distance = 11.0 / 32.0, .sampleRate = rate});
+    const auto chamber = renderSpace(22, {.distance = 11.0 / 32.0, .sampleRate = rate});
     EXPECT_EQ(probe.currentIrLength(), static_cast<int>(chamber.channels[0].size()));
     EXPECT_DOUBLE_EQ(processor.getTailLengthSeconds(), chamber.channels[0].size() / rate);
 

@@ -122,8 +122,7 @@ TEST(RenderImpulseResponse, ARoomOrPlacementThatIsNoNumberRendersSilence) {
         }
     }
     for (const auto& [size, distance] : {std::pair{0.0, 0.35}, std::pair{nan, 0.35}, std::pair{1.0, nan}}) {
-        const ImpulseResponse finished =
-            renderSpace({.spaceIndex = kBedroom, .distance = distance, .size = size});
+        const ImpulseResponse finished = renderSpace(kBedroom, {.distance = distance, .size = size});
         ASSERT_EQ(finished.channels.size(), 2u);
         EXPECT_EQ(finished.channels[0], std::vector<double>(12000, 0.0));
     }

@@ -80,7 +80,7 @@ int processInRoom(const AudioInput& input, const juce::File& outputFile, const O
     auto& reader = *input.reader;
     const auto room = readRoomFile(roomFile);
     auto render = room.toRender();
-    render.sampleRate = reader.sampleRate;
+    render.placement.sampleRate = reader.sampleRate;
     announce("rendering " + room.name);
     ResponseConvolver convolver(renderRoom(render));
 
