@@ -16,7 +16,4 @@ inline constexpr BandValues kBandCentres = {63.0, 125.0, 250.0, 500.0, 1000.0, 2
 /// Speed of sound in metres per second, used throughout.
 inline constexpr double kSpeedOfSound = 343.0;
 
-/// The mid value of a band quantity: the mean of the 500 Hz and 1 kHz bands.
-inline double midValue(const BandValues& values) { return (values[3] + values[4]) / 2.0; }
-
 }  // namespace corvane

@@ -83,7 +83,7 @@ void DeviceStage::configure() {
         }
     }
 
-    const DeviceDynamicsRow& dynamics = deviceDynamics(device_);
+    const DeviceDynamics& dynamics = deviceRow(device_).dynamics;
     drive_ = dynamics.drive;
     bias_ = 0.35 * dynamics.asymmetry;
     biasOffset_ = std::tanh(bias_);

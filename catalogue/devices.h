@@ -82,14 +82,9 @@ struct DeviceFilterSet {
     }
 };
 
-/// The colour of one device: its id and its filters.
-struct DeviceRow {
-    std::string_view id;
-    DeviceFilterSet filters;
-};
-
 /// The level behaviour of one device: saturation, compressor and make-up.
-struct DeviceDynamicsRow {
+/// The defaults leave the level as it is.
+struct DeviceDynamics {
     double drive = 1.0;
     double asymmetry = 0.0;
     double threshold = 0.0;  ///< dB
@@ -97,6 +92,13 @@ struct DeviceDynamicsRow {
     double attack = 10.0;    ///< ms
     double release = 100.0;  ///< ms
     double makeUp = 0.0;     ///< dB
+};
+
+/// One device: its id, its colour (the filters) and its level behaviour.
+struct DeviceRow {
+    std::string_view id;
+    DeviceFilterSet filters{};
+    DeviceDynamics dynamics{};
 };
 
 /// Filters that replace a device's own filters when the legacy model bakes its voicing.
@@ -107,9 +109,6 @@ struct LegacyDeviceFilterRow {
 
 /// The filter row of a device; an index outside 0..42 reads row 0 (none).
 const DeviceRow& deviceRow(int device);
-
-/// The dynamics row of a device, with the same rule.
-const DeviceDynamicsRow& deviceDynamics(int device);
 
 /// The legacy replacement filter sets.
 std::span<const LegacyDeviceFilterRow> legacyDeviceFilters();

@@ -1,177 +1,132 @@
 #include "catalogue/legacy_overrides.h"
 
 #include <array>
-#include <limits>
+#include <optional>
 
-#include "catalogue/categories.h"
-#include "catalogue/devices.h"
 #include "catalogue/materials.h"
 
 namespace corvane {
 namespace {
 
-constexpr double kAimAtListener = std::numeric_limits<double>::quiet_NaN();
+/// Face materials a legacy room changes; unset faces keep the current row's.
+struct FacePatch {
+    std::optional<Material> floor{};
+    std::optional<Material> ceiling{};
+    std::optional<Material> wallX0{};
+    std::optional<Material> wallXW{};
+    std::optional<Material> wallY0{};
+    std::optional<Material> wallYL{};
+};
 
-// The rooms of the legacy model where they differ from the current rows:
-// complete rows, equal to the current ones outside their acoustic fields.
-// Faces: floor, ceiling, wall x = 0, wall x = width, wall y = 0, wall y = length.
+/// The extra surfaces of a legacy room, in place of the current row's.
+struct ExtraSurfaces {
+    std::int32_t count = 0;
+    std::array<double, 4> areas{};
+    std::array<std::int32_t, 4> materials{};
+};
+
+/// The box of a legacy room, in metres.
+struct Box {
+    double width = 0.0;
+    double length = 0.0;
+    double height = 0.0;
+};
+
+/// How a legacy room differs from the current row of its index: the fields
+/// it changes; everything unset is the current row's.
+struct LegacyPatch {
+    std::int32_t index = 0;
+    std::optional<Box> box{};
+    FacePatch faces{};
+    std::optional<double> scattering{};
+    std::optional<ExtraSurfaces> extraSurfaces{};
+    /// The x of the source and of both listener positions.
+    std::optional<double> placementX{};
+};
+
+constexpr ExtraSurfaces kNoExtraSurfaces{};
+
+constexpr ExtraSurfaces oneExtraSurface(double area, Material material) {
+    return {.count = 1, .areas = {area}, .materials = {material}};
+}
+
+constexpr FacePatch walls(Material material) {
+    return {.wallX0 = material, .wallXW = material, .wallY0 = material, .wallYL = material};
+}
+
+constexpr FacePatch ceilingAndWalls(Material material) {
+    FacePatch faces = walls(material);
+    faces.ceiling = material;
+    return faces;
+}
+
 // clang-format off
-constexpr std::array<LegacyOverride, 16> kLegacyOverrides = {{
-    {.index = 37,
-     .row = {.name = "Ballroom", .category = Venues, .width = 20, .length = 28, .height = 7,
-             .faceMaterials = {parquet_on_concrete, plaster_on_masonry, plaster_on_masonry, plaster_on_masonry, glass_heavy_plate, glass_heavy_plate},
-             .scattering = 0.2, .extraSurfaceCount = 1, .extraSurfaceAreas = {120}, .extraSurfaceMaterials = {curtain_heavy},
-             .sourceX = 0.5, .sourceY = 0.15, .sourceHeight = 1.6,
-             .nearListenerX = 0.5, .nearListenerY = 0.3, .nearListenerHeight = 1.6,
-             .farListenerX = 0.5, .farListenerY = 0.9, .farListenerHeight = 1.6,
-             .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
-             .characterDrive = 0, .sourceAim = kAimAtListener}},
-    {.index = 58,
-     .row = {.name = "Factory floor", .category = LargeIndoor, .width = 30, .length = 45, .height = 9,
-             .faceMaterials = {concrete_sealed, metal_panel, brick_painted, brick_painted, sheet_metal_wall, sheet_metal_wall},
-             .scattering = 0.2, .extraSurfaceCount = 1, .extraSurfaceAreas = {200}, .extraSurfaceMaterials = {metal_panel},
-             .sourceX = 0.5, .sourceY = 0.15, .sourceHeight = 1.6,
-             .nearListenerX = 0.5, .nearListenerY = 0.3, .nearListenerHeight = 1.6,
-             .farListenerX = 0.5, .farListenerY = 0.9, .farListenerHeight = 1.6,
-             .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
-             .characterDrive = 0, .sourceAim = kAimAtListener}},
-    {.index = 79,
-     .row = {.name = "Canyon", .category = Outdoor, .width = 30, .length = 200, .height = 60,
-             .faceMaterials = {stone_masonry, open, stone_masonry, stone_masonry, stone_masonry, stone_masonry},
-             .scattering = 0.6, .extraSurfaceCount = 0, .extraSurfaceAreas = {}, .extraSurfaceMaterials = {},
-             .sourceX = 0.5, .sourceY = 0.3, .sourceHeight = 1.6,
-             .nearListenerX = 0.5, .nearListenerY = 0.32, .nearListenerHeight = 1.6,
-             .farListenerX = 0.5, .farListenerY = 0.8, .farListenerHeight = 1.6,
-             .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
-             .characterDrive = 0, .sourceAim = kAimAtListener}},
-    {.index = 80,
-     .row = {.name = "City street", .category = Outdoor, .width = 14, .length = 90, .height = 20,
-             .faceMaterials = {asphalt, open, brick_painted, glass_window, open, open},
-             .scattering = 0.3, .extraSurfaceCount = 1, .extraSurfaceAreas = {60}, .extraSurfaceMaterials = {metal_panel},
-             .sourceX = 0.5, .sourceY = 0.3, .sourceHeight = 1.6,
-             .nearListenerX = 0.5, .nearListenerY = 0.33, .nearListenerHeight = 1.6,
-             .farListenerX = 0.5, .farListenerY = 0.7, .farListenerHeight = 1.6,
-             .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
-             .characterDrive = 0, .sourceAim = kAimAtListener}},
-    {.index = 61,
-     .row = {.name = "Van interior", .category = Enclosed, .width = 1.8, .length = 3.4, .height = 1.8,
-             .faceMaterials = {metal_panel, metal_panel, sheet_metal_wall, sheet_metal_wall, glass_window, metal_panel},
-             .scattering = 0.4, .extraSurfaceCount = 0, .extraSurfaceAreas = {}, .extraSurfaceMaterials = {},
-             .sourceX = 0.3, .sourceY = 0.2, .sourceHeight = 1,
-             .nearListenerX = 0.7, .nearListenerY = 0.22, .nearListenerHeight = 1,
-             .farListenerX = 0.5, .farListenerY = 0.85, .farListenerHeight = 1,
-             .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
-             .characterDrive = 0.18, .sourceAim = kAimAtListener}},
-    {.index = 70,
-     .row = {.name = "Tent", .category = Enclosed, .width = 3, .length = 3, .height = 2,
-             .faceMaterials = {grass, curtain_light, curtain_light, curtain_light, curtain_light, curtain_light},
-             .scattering = 0.2, .extraSurfaceCount = 0, .extraSurfaceAreas = {}, .extraSurfaceMaterials = {},
-             .sourceX = 0.5, .sourceY = 0.3, .sourceHeight = 1,
-             .nearListenerX = 0.5, .nearListenerY = 0.5, .nearListenerHeight = 1,
-             .farListenerX = 0.5, .farListenerY = 0.8, .farListenerHeight = 1.2,
-             .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
-             .characterDrive = 0, .sourceAim = kAimAtListener}},
-    {.index = 95,
-     .row = {.name = "Phone on a table", .category = ThroughASpeaker, .width = 4.2, .length = 3.4, .height = 2.5,
-             .faceMaterials = {ceramic_tile, gypsum_board, ceramic_tile, ceramic_tile, ceramic_tile, ceramic_tile},
-             .scattering = 0.2, .extraSurfaceCount = 0, .extraSurfaceAreas = {}, .extraSurfaceMaterials = {},
-             .sourceX = 0.5, .sourceY = 0.3, .sourceHeight = 0.8,
-             .nearListenerX = 0.5, .nearListenerY = 0.45, .nearListenerHeight = 1.2,
-             .farListenerX = 0.5, .farListenerY = 0.85, .farListenerHeight = 1.6,
-             .device = phone_speaker, .sourceDirectivity = 0.2, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
-             .characterDrive = 0, .sourceAim = kAimAtListener}},
-    {.index = 97,
-     .row = {.name = "Kitchen radio", .category = ThroughASpeaker, .width = 4.2, .length = 3.4, .height = 2.5,
-             .faceMaterials = {ceramic_tile, gypsum_board, ceramic_tile, ceramic_tile, ceramic_tile, ceramic_tile},
-             .scattering = 0.2, .extraSurfaceCount = 0, .extraSurfaceAreas = {}, .extraSurfaceMaterials = {},
-             .sourceX = 0.3, .sourceY = 0.15, .sourceHeight = 1.4,
-             .nearListenerX = 0.5, .nearListenerY = 0.45, .nearListenerHeight = 1.6,
-             .farListenerX = 0.6, .farListenerY = 0.85, .farListenerHeight = 1.6,
-             .device = kitchen_radio, .sourceDirectivity = 0.4, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
-             .characterDrive = 0, .sourceAim = kAimAtListener}},
-    {.index = 72,
-     .row = {.name = "Open field", .category = Outdoor, .width = 200, .length = 200, .height = 80,
-             .faceMaterials = {grass, open, open, open, open, open},
-             .scattering = 0, .extraSurfaceCount = 0, .extraSurfaceAreas = {}, .extraSurfaceMaterials = {},
-             .sourceX = 0.5, .sourceY = 0.45, .sourceHeight = 1.6,
-             .nearListenerX = 0.5, .nearListenerY = 0.47, .nearListenerHeight = 1.6,
-             .farListenerX = 0.5, .farListenerY = 0.85, .farListenerHeight = 1.6,
-             .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
-             .characterDrive = 0, .sourceAim = kAimAtListener}},
-    {.index = 75,
-     .row = {.name = "Beach", .category = Outdoor, .width = 150, .length = 150, .height = 60,
-             .faceMaterials = {soil, open, open, open, open, open},
-             .scattering = 0, .extraSurfaceCount = 1, .extraSurfaceAreas = {3000}, .extraSurfaceMaterials = {water_surface},
-             .sourceX = 0.3, .sourceY = 0.4, .sourceHeight = 1.6,
-             .nearListenerX = 0.3, .nearListenerY = 0.42, .nearListenerHeight = 1.6,
-             .farListenerX = 0.3, .farListenerY = 0.8, .farListenerHeight = 1.6,
-             .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
-             .characterDrive = 0, .sourceAim = kAimAtListener}},
-    {.index = 76,
-     .row = {.name = "Snowfield", .category = Outdoor, .width = 150, .length = 150, .height = 60,
-             .faceMaterials = {snow_fresh, open, open, open, open, open},
-             .scattering = 0, .extraSurfaceCount = 0, .extraSurfaceAreas = {}, .extraSurfaceMaterials = {},
-             .sourceX = 0.3, .sourceY = 0.4, .sourceHeight = 1.6,
-             .nearListenerX = 0.3, .nearListenerY = 0.42, .nearListenerHeight = 1.6,
-             .farListenerX = 0.3, .farListenerY = 0.8, .farListenerHeight = 1.6,
-             .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
-             .characterDrive = 0, .sourceAim = kAimAtListener}},
-    {.index = 77,
-     .row = {.name = "Desert", .category = Outdoor, .width = 200, .length = 200, .height = 80,
-             .faceMaterials = {gravel, open, open, open, open, open},
-             .scattering = 0, .extraSurfaceCount = 0, .extraSurfaceAreas = {}, .extraSurfaceMaterials = {},
-             .sourceX = 0.3, .sourceY = 0.4, .sourceHeight = 1.6,
-             .nearListenerX = 0.3, .nearListenerY = 0.42, .nearListenerHeight = 1.6,
-             .farListenerX = 0.3, .farListenerY = 0.8, .farListenerHeight = 1.6,
-             .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
-             .characterDrive = 0, .sourceAim = kAimAtListener}},
-    {.index = 103,
-     .row = {.name = "Megaphone outdoors", .category = ThroughASpeaker, .width = 120, .length = 120, .height = 40,
-             .faceMaterials = {grass, open, open, open, open, open},
-             .scattering = 0, .extraSurfaceCount = 0, .extraSurfaceAreas = {}, .extraSurfaceMaterials = {},
-             .sourceX = 0.3, .sourceY = 0.3, .sourceHeight = 1.7,
-             .nearListenerX = 0.3, .nearListenerY = 0.32, .nearListenerHeight = 1.6,
-             .farListenerX = 0.3, .farListenerY = 0.8, .farListenerHeight = 1.6,
-             .device = megaphone, .sourceDirectivity = 0.9, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
-             .characterDrive = 0, .sourceAim = 90}},
-    {.index = 84,
-     .row = {.name = "Rooftop", .category = Outdoor, .width = 20, .length = 25, .height = 30,
-             .faceMaterials = {asphalt, open, open, open, open, open},
-             .scattering = 0.3, .extraSurfaceCount = 1, .extraSurfaceAreas = {20}, .extraSurfaceMaterials = {metal_panel},
-             .sourceX = 0.5, .sourceY = 0.2, .sourceHeight = 1.6,
-             .nearListenerX = 0.5, .nearListenerY = 0.3, .nearListenerHeight = 1.6,
-             .farListenerX = 0.5, .farListenerY = 0.85, .farListenerHeight = 1.6,
-             .device = none, .sourceDirectivity = 0, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
-             .characterDrive = 0, .sourceAim = kAimAtListener}},
-    {.index = 99,
-     .row = {.name = "Car stereo from outside", .category = ThroughASpeaker, .width = 60, .length = 80, .height = 30,
-             .faceMaterials = {asphalt, open, open, open, open, open},
-             .scattering = 0.3, .extraSurfaceCount = 1, .extraSurfaceAreas = {800}, .extraSurfaceMaterials = {metal_panel},
-             .sourceX = 0.3, .sourceY = 0.3, .sourceHeight = 1,
-             .nearListenerX = 0.3, .nearListenerY = 0.33, .nearListenerHeight = 1.6,
-             .farListenerX = 0.5, .farListenerY = 0.8, .farListenerHeight = 1.6,
-             .device = car_stereo, .sourceDirectivity = 0.5, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
-             .characterDrive = 0, .sourceAim = kAimAtListener}},
-    {.index = 101,
-     .row = {.name = "Drive-through speaker", .category = ThroughASpeaker, .width = 25, .length = 30, .height = 20,
-             .faceMaterials = {asphalt, open, concrete_painted, open, open, open},
-             .scattering = 0.3, .extraSurfaceCount = 1, .extraSurfaceAreas = {8}, .extraSurfaceMaterials = {metal_panel},
-             .sourceX = 0.2, .sourceY = 0.4, .sourceHeight = 1.2,
-             .nearListenerX = 0.5, .nearListenerY = 0.42, .nearListenerHeight = 1.2,
-             .farListenerX = 0.5, .farListenerY = 0.8, .farListenerHeight = 1.6,
-             .device = drive_through, .sourceDirectivity = 0.4, .secondSlopeWeight = 0, .secondSlopeRatio = 2,
-             .characterDrive = 0, .sourceAim = kAimAtListener}},
+constexpr std::array<LegacyPatch, 16> kLegacyPatches = {{
+    {.index = 37, .box = Box{20, 28, 7}, .faces = {.floor = parquet_on_concrete}, .scattering = 0.2, .extraSurfaces = oneExtraSurface(120, curtain_heavy)},
+    {.index = 58, .scattering = 0.2, .extraSurfaces = oneExtraSurface(200, metal_panel)},
+    {.index = 79, .scattering = 0.6, .extraSurfaces = kNoExtraSurfaces, .placementX = 0.5},
+    {.index = 80, .placementX = 0.5},
+    {.index = 61, .scattering = 0.4, .extraSurfaces = kNoExtraSurfaces},
+    {.index = 70, .faces = ceilingAndWalls(curtain_light), .scattering = 0.2, .extraSurfaces = kNoExtraSurfaces},
+    {.index = 95, .faces = walls(ceramic_tile), .extraSurfaces = kNoExtraSurfaces},
+    {.index = 97, .faces = walls(ceramic_tile), .extraSurfaces = kNoExtraSurfaces},
+    {.index = 72, .faces = {.wallX0 = open, .wallXW = open}, .scattering = 0.0},
+    {.index = 75, .faces = {.wallX0 = open}, .scattering = 0.0},
+    {.index = 76, .faces = {.wallX0 = open}, .scattering = 0.0},
+    {.index = 77, .faces = {.wallX0 = open}, .scattering = 0.0},
+    {.index = 103, .faces = {.wallX0 = open}, .scattering = 0.0},
+    {.index = 84, .faces = {.wallX0 = open, .wallXW = open}},
+    {.index = 99, .faces = {.wallX0 = open}},
+    {.index = 101, .box = Box{25, 30, 20}, .faces = {.wallX0 = concrete_painted, .wallXW = open}},
 }};
 // clang-format on
+
+SpaceRow patched(const LegacyPatch& patch) {
+    SpaceRow row = spaceRow(patch.index);
+    if (patch.box) {
+        row.width = patch.box->width;
+        row.length = patch.box->length;
+        row.height = patch.box->height;
+    }
+    const std::array faces = {patch.faces.floor,  patch.faces.ceiling, patch.faces.wallX0,
+                              patch.faces.wallXW, patch.faces.wallY0,  patch.faces.wallYL};
+    for (std::size_t face = 0; face < faces.size(); ++face) {
+        row.faceMaterials[face] = faces[face].value_or(static_cast<Material>(row.faceMaterials[face]));
+    }
+    row.scattering = patch.scattering.value_or(row.scattering);
+    if (patch.extraSurfaces) {
+        row.extraSurfaceCount = patch.extraSurfaces->count;
+        row.extraSurfaceAreas = patch.extraSurfaces->areas;
+        row.extraSurfaceMaterials = patch.extraSurfaces->materials;
+    }
+    if (patch.placementX) {
+        row.sourceX = *patch.placementX;
+        row.nearListenerX = *patch.placementX;
+        row.farListenerX = *patch.placementX;
+    }
+    return row;
+}
+
+/// The overrides, built from the current rows on first use.
+const std::array<LegacyOverride, 16>& overrides() {
+    static const std::array<LegacyOverride, 16> built = [] {
+        std::array<LegacyOverride, 16> rows{};
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            rows[i] = {.index = kLegacyPatches[i].index, .row = patched(kLegacyPatches[i])};
+        }
+        return rows;
+    }();
+    return built;
+}
 
 }  // namespace
 
 std::span<const LegacyOverride> legacyOverrides() {
-    return kLegacyOverrides;
+    return overrides();
 }
 
 const SpaceRow& legacySpaceRow(int index) {
-    for (const LegacyOverride& entry : kLegacyOverrides) {
+    for (const LegacyOverride& entry : overrides()) {
         if (entry.index == index) {
             return entry.row;
         }

@@ -7,8 +7,9 @@
 
 namespace corvane {
 
-/// A space whose legacy room differs from its current one. Only the acoustic
-/// fields of the row are rendered; names always come from the current table.
+/// A space whose legacy room differs from its current one: the current row
+/// with the legacy room's changes. Only the acoustic fields of the row are
+/// rendered; names always come from the current table.
 struct LegacyOverride {
     std::int32_t index = 0;
     SpaceRow row;

@@ -56,7 +56,7 @@ BandValues bandReverbTimes(const RoomModel& room, double factor);
 /// Band times with the factor falling to 0 as the box opens up to 60 %.
 BandValues enclosedReverbTimes(const RoomModel& room);
 
-/// Mean of the 500 Hz and 1 kHz band times.
+/// The mid value of band times: the mean of the 500 Hz and 1 kHz bands.
 double midReverbTime(const BandValues& times);
 
 }  // namespace corvane

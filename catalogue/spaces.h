@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <string_view>
 
 namespace corvane {
@@ -9,6 +10,8 @@ namespace corvane {
 /// One modelled space: an axis-aligned box with six face materials, extra
 /// absorbing surfaces, one source, two listener positions and its voicing.
 /// Positions x and y are fractions of width and length; heights are metres.
+/// The defaults are those of most rows: no extra surfaces, no device, an
+/// omnidirectional source aimed at the listener, a single decay slope.
 struct SpaceRow {
     std::string_view name;
     std::int32_t category = 0;
@@ -36,7 +39,7 @@ struct SpaceRow {
     double secondSlopeRatio = 2.0;
     double characterDrive = 0.0;
     /// Horizontal aim in degrees from +x toward +y; NaN aims at the listener.
-    double sourceAim = 0.0;
+    double sourceAim = std::numeric_limits<double>::quiet_NaN();
 };
 
 inline constexpr int kSpaceCount = 190;

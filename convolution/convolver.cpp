@@ -42,12 +42,8 @@ void convolveDirect(const float* __restrict taps, int tapCount, const float* x, 
 class FlushDenormals {
 public:
 #if defined(__SSE__)
-    FlushDenormals() noexcept : saved(_mm_getcsr()) {
-        _mm_setcsr(saved | flushBits);
-    }
-    ~FlushDenormals() {
-        _mm_setcsr(saved);
-    }
+    FlushDenormals() noexcept : saved(_mm_getcsr()) { _mm_setcsr(saved | flushBits); }
+    ~FlushDenormals() { _mm_setcsr(saved); }
 
 private:
     static constexpr unsigned flushBits = 0x8040;  // flush to zero, denormals are zero

@@ -80,7 +80,7 @@ std::unique_ptr<LoadedResponse> loadResponse(const ResponseSource& source) {
     // A segment reads the two blocks before its period while the next block
     // comes in, and writes its sums up to its offset ahead of the present.
     const auto inputRing = ringSize(4 * static_cast<std::size_t>(plan.largestPartition()));
-    const auto outputRing = ringSize(static_cast<std::size_t>(reach + base));
+    const auto outputRing = ringSize(static_cast<std::size_t>(reach) + static_cast<std::size_t>(base));
     loaded->inputMask = inputRing - 1;
     loaded->outputMask = outputRing - 1;
     loaded->directInput.assign(static_cast<std::size_t>(source.layout.inputs),

@@ -15,7 +15,7 @@ std::mutex plannerLock;
 RealTransform plan(int size) {
     // New-array execution needs the planned distance between the real and
     // imaginary parts, which is the one every spectrum here has.
-    const auto binStride = AlignedFloats::roundUp(static_cast<std::size_t>(size / 2 + 1));
+    const auto binStride = AlignedFloats::roundUp(static_cast<std::size_t>(size) / 2 + 1);
     AlignedFloats samples(static_cast<std::size_t>(size)), spectrum(2 * binStride);
     float* re = spectrum.data();
     float* im = re + binStride;

@@ -4,9 +4,9 @@
 
 #include "catalogue/placement.h"
 #include "catalogue/room_model.h"
-#include "catalogue/room_render.h"
 #include "catalogue/spaces.h"
 #include "parameters/value_texts.h"
+#include "pipeline/room_render.h"
 
 namespace corvane {
 
@@ -90,7 +90,7 @@ double criticalDistance(int space, double decay, double size) {
 }
 
 double criticalDistance(const RoomRender& room, double decay) {
-    return criticalDistanceOf(room.row, midDecay(buildRoomModel(room)) * decay, room.size);
+    return criticalDistanceOf(room.row, midDecay(buildRoomModel(room)) * decay, room.placement.size);
 }
 
 std::string_view distanceZone(double ratio) {
@@ -146,7 +146,7 @@ juce::String roomInfoText(int space, float size) {
 }
 
 juce::String roomInfoText(const RoomRender& room) {
-    return roomInfoOf(room.row, buildRoomModel(room), room.size);
+    return roomInfoOf(room.row, buildRoomModel(room), room.placement.size);
 }
 
 }  // namespace corvane

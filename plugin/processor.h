@@ -4,15 +4,14 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <atomic>
-#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
 
 #include "catalogue/device_stage.h"
-#include "catalogue/room_render.h"
 #include "parameters/layout.h"
 #include "parameters/space_selection.h"
+#include "pipeline/room_render.h"
 #include "plugin/decay_curves.h"
 #include "plugin/engine_sets.h"
 #include "plugin/input_stages.h"
@@ -21,6 +20,7 @@
 #include "plugin/set_switch.h"
 #include "plugin/wet_stages.h"
 #include "renderer/records.h"
+#include "renderer/render_stop.h"
 
 namespace corvane {
 
@@ -79,19 +79,18 @@ private:
 
     // Render scheduling. The loop's steps take the render thread's exit test
     // as an argument, so that they can also run on another thread.
-    using ExitCheck = std::function<bool()>;
-    void serviceRenderRequest(const ExitCheck& toldToExit);
+    void serviceRenderRequest(const RenderStop& toldToExit);
     RenderCacheEntry* findCachedResponse(const RenderRequest& request);
     /// The entry rendered for the request, or none when the thread was told
     /// to exit before the render finished. Making room in the cache spares the
     /// loaded response always, and the spared requests' entries while it can.
-    RenderCacheEntry* renderResponse(const RenderRequest& request, const ExitCheck& toldToExit,
+    RenderCacheEntry* renderResponse(const RenderRequest& request, const RenderStop& toldToExit,
                                      std::span<const RenderRequest> spared = {});
     /// Loads a response into the engines: from the render thread into the idle
     /// set (asking toldToExit while it waits for that set to be free), or,
     /// with no toldToExit, into the current set while no audio runs.
-    bool installResponse(const RenderCacheEntry& entry, const ExitCheck* toldToExit);
-    void preRenderNeighbours(const ExitCheck& toldToExit);
+    bool installResponse(const RenderCacheEntry& entry, const RenderStop* toldToExit);
+    void preRenderNeighbours(const RenderStop& toldToExit);
     /// Audio thread, rendering offline only: waits, bounded, until the render
     /// thread has served the last request and handed its response over.
     void awaitRequestedResponse();

@@ -22,7 +22,7 @@ constexpr int neighbourOffsets[] = {+1, -1, +2, -2, +3, -3};
 }  // namespace
 
 void CorvaneProcessor::run() {
-    const ExitCheck toldToExit = [this] { return threadShouldExit(); };
+    const RenderStop toldToExit = [this] { return threadShouldExit(); };
     while (!threadShouldExit()) {
         const bool woken = renderEvent.wait(renderWaitMs);
         engineSets.collectRetired();
@@ -64,7 +64,7 @@ void CorvaneProcessor::awaitRequestedResponse() {
     }
 }
 
-void CorvaneProcessor::serviceRenderRequest(const ExitCheck& toldToExit) {
+void CorvaneProcessor::serviceRenderRequest(const RenderStop& toldToExit) {
     // What was installed last is heard, or on its way: a request is compared
     // with that, so that a change back to it while another render ran (A, B,
     // A) is not taken as done.
@@ -86,7 +86,7 @@ void CorvaneProcessor::serviceRenderRequest(const ExitCheck& toldToExit) {
     decayCurves.publish(measureDecayCurves(entry->response, entry->request.sampleRate));
 }
 
-void CorvaneProcessor::preRenderNeighbours(const ExitCheck& toldToExit) {
+void CorvaneProcessor::preRenderNeighbours(const RenderStop& toldToExit) {
     // A room of the user's own has no neighbours: the space and the distance
     // do not change its response.
     if (loadedRequest.room)
@@ -136,7 +136,7 @@ RenderCacheEntry* CorvaneProcessor::findCachedResponse(const RenderRequest& requ
     return nullptr;
 }
 
-RenderCacheEntry* CorvaneProcessor::renderResponse(const RenderRequest& request, const ExitCheck& toldToExit,
+RenderCacheEntry* CorvaneProcessor::renderResponse(const RenderRequest& request, const RenderStop& toldToExit,
                                                    std::span<const RenderRequest> spared) {
     // A render takes seconds at most, but longer than the stop's time-out on a
     // busy machine: it is abandoned rather than let the thread be killed.
@@ -151,7 +151,7 @@ RenderCacheEntry* CorvaneProcessor::renderResponse(const RenderRequest& request,
     return &renderCache.back();
 }
 
-bool CorvaneProcessor::installResponse(const RenderCacheEntry& entry, const ExitCheck* toldToExit) {
+bool CorvaneProcessor::installResponse(const RenderCacheEntry& entry, const RenderStop* toldToExit) {
     const bool fromRenderThread = toldToExit != nullptr;
     auto& handOver = setSwitch.handOver;
     // The audio thread runs the loaded set from the hand-over until the

@@ -4,16 +4,12 @@
 #include <exception>
 #include <thread>
 
-#include "catalogue/pipeline.h"
-#include "catalogue/room_render.h"
+#include "pipeline/pipeline.h"
+#include "pipeline/room_render.h"
 
 namespace corvane {
 
 namespace {
-
-std::int32_t rigModeOf(const RenderRequest& request) {
-    return request.binaural ? 2 : 1;
-}
 
 /// The request holds its quantised values as the parameters' floats; the
 /// renderer works in doubles.
@@ -24,20 +20,27 @@ double wide(float value) {
 /// The request's own room at the request's rate.
 RoomRender roomAtRate(const RenderRequest& request) {
     RoomRender room = *request.room;
-    room.sampleRate = request.sampleRate;
+    room.placement.sampleRate = request.sampleRate;
     return room;
+}
+
+SpacePlacement placementOf(const RenderRequest& request) {
+    return {.distance = wide(request.distance),
+            .size = wide(request.roomSize),
+            .decay = wide(request.decay),
+            .facing = wide(request.facing),
+            .rigMode = request.binaural ? RigMode::Binaural : RigMode::Speaker,
+            .sampleRate = request.sampleRate,
+            .seed = kRenderSeed,
+            .tuning = request.tuning};
 }
 
 ImpulseResponse renderSingle(const RenderRequest& request, const RenderStop& stop) {
     if (request.room)
         return renderRoom(roomAtRate(request), stop);
     if (request.modelVersion == 1)
-        return renderSpaceLegacy(request.spaceIndex, wide(request.distance), wide(request.roomSize),
-                                 wide(request.decay), wide(request.facing), rigModeOf(request),
-                                 request.sampleRate, kRenderSeed, stop);
-    return renderSpace(request.spaceIndex, wide(request.distance), wide(request.roomSize),
-                       wide(request.decay), wide(request.facing), rigModeOf(request), request.sampleRate,
-                       kRenderSeed, request.tuning, stop);
+        return renderSpaceLegacy(request.spaceIndex, placementOf(request), stop);
+    return renderSpace(request.spaceIndex, placementOf(request), stop);
 }
 
 /// The six channels of a two-source render: the centre pair, then the two
@@ -76,11 +79,9 @@ ImpulseResponse renderRequestedResponse(const RenderRequest& request, const Rend
                 centreFailure = std::current_exception();
             }
         });
-        stage = request.room
-                    ? renderRoomStageSources(roomAtRate(request), wide(request.stageWidth), stop)
-                    : renderStageSources(request.spaceIndex, wide(request.distance), wide(request.roomSize),
-                                         wide(request.decay), wide(request.facing), rigModeOf(request),
-                                         request.sampleRate, wide(request.stageWidth), request.tuning, stop);
+        stage = request.room ? renderRoomStageSources(roomAtRate(request), wide(request.stageWidth), stop)
+                             : renderStageSources(request.spaceIndex, placementOf(request),
+                                                  wide(request.stageWidth), stop);
     }
     if (centreFailure)
         std::rethrow_exception(centreFailure);

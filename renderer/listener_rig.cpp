@@ -4,8 +4,6 @@
 #include <cmath>
 #include <numbers>
 
-#include "renderer/render.h"
-
 namespace corvane {
 
 namespace {
@@ -17,8 +15,7 @@ constexpr double kCardioidFloor = 0.05;
 
 }  // namespace
 
-ListenerRig buildListenerRig(std::int32_t mode, const Vector3& listener, double facingDegrees,
-                             double headsize) {
+ListenerRig buildListenerRig(RigMode mode, const Vector3& listener, double facingDegrees, double headsize) {
     const double phi = facingDegrees * std::numbers::pi / 180.0;
     const double cosPhi = std::cos(phi);
     const double sinPhi = std::sin(phi);
@@ -27,7 +24,7 @@ ListenerRig buildListenerRig(std::int32_t mode, const Vector3& listener, double 
     ListenerRig rig;
     rig.mode = mode;
     rig.channelCount = 2;
-    if (mode == BinauralRig) {
+    if (mode == RigMode::Binaural) {
         const double radius = kAverageHeadRadius * std::clamp(headsize, 0.6, 1.6);
         rig.positions = {listener + radius * left, listener - radius * left};
         rig.axes = {left, -1.0 * left};
@@ -48,7 +45,7 @@ ListenerRig buildListenerRig(std::int32_t mode, const Vector3& listener, double 
 BandValues directionalGains(const ListenerRig& rig, int receiver, const Vector3& dir) {
     const double cosTheta = std::clamp(dot(rig.axes[static_cast<std::size_t>(receiver)], dir), -1.0, 1.0);
     BandValues gains;
-    if (rig.mode != BinauralRig) {
+    if (rig.mode != RigMode::Binaural) {
         gains.fill(std::max(kCardioidFloor, 0.5 + 0.5 * cosTheta));
         return gains;
     }

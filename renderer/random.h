@@ -16,8 +16,8 @@ inline double hashUniform(std::uint32_t v) {
     return static_cast<double>(static_cast<std::int32_t>(v ^ 0x80000000u)) * 0x1p-31;
 }
 
-/// Sample i of the noise of one stream: the sum of three hashed uniforms, with
-/// unit variance.
+/// Sample i of the noise of one stream: the sum of three hashed uniforms (unit
+/// variance) scaled by the square root of 0.6, to a variance of 0.6.
 inline double noiseSample(std::uint32_t seed, std::uint32_t stream, std::uint32_t i) {
     const std::uint32_t s = seed + i - stream * 0x255992EDu;
     return 0.7745966692414834 *

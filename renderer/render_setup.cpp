@@ -121,22 +121,19 @@ BandValues bandDecayTimes(const RoomModel& room, double decayScale, double tailD
     return times;
 }
 
-RenderSetup currentRenderSetup(const RoomModel& room, const Position& sourceFractions,
-                               const Position& listenerFractions, std::int32_t rigMode, double facing,
-                               double sampleRate, double sourceAim, double spaceDirectivity,
-                               double fixedLength, std::int32_t seed, double decayScale,
-                               double secondSlopeWeight, double secondSlopeRatio,
-                               const RenderTuning& tuning) {
+RenderSetup currentRenderSetup(const RenderInputs& inputs) {
+    const RoomModel& room = inputs.room;
+    const RenderTuning& tuning = inputs.tuning;
     RenderSetup setup;
     const double topMargin = room.height - kSurfaceMargin;
-    Vector3 source = roomPoint(room, sourceFractions);
-    source.z =
-        clampHighFirst(room.height * sourceFractions.z + tuning.sourceelevation, kSurfaceMargin, topMargin);
-    Vector3 listener = roomPoint(room, listenerFractions);
-    listener.z =
-        clampHighFirst(room.height * listenerFractions.z + tuning.listenerheight, kSurfaceMargin, topMargin);
+    Vector3 source = roomPoint(room, inputs.sourceFractions);
+    source.z = clampHighFirst(room.height * inputs.sourceFractions.z + tuning.sourceelevation, kSurfaceMargin,
+                              topMargin);
+    Vector3 listener = roomPoint(room, inputs.listenerFractions);
+    listener.z = clampHighFirst(room.height * inputs.listenerFractions.z + tuning.listenerheight,
+                                kSurfaceMargin, topMargin);
     // The rig keeps facing the stage centre while a stage source turns about the listener.
-    setup.facing = facingToward(listener, source, facing);
+    setup.facing = facingToward(listener, source, inputs.facing);
     if (tuning.stageAzimuth != 0.0) {
         const double a = radians(tuning.stageAzimuth);
         const double dx = source.x - listener.x;
@@ -148,15 +145,16 @@ RenderSetup currentRenderSetup(const RoomModel& room, const Position& sourceFrac
     }
     setup.source = source;
     setup.listener = listener;
-    setup.rigMode = rigMode;
+    setup.rigMode = inputs.rigMode;
     setup.headsize = tuning.headsize;
-    const double directivity =
-        tuning.sourcedirectivity >= 0.0 ? std::clamp(tuning.sourcedirectivity, 0.0, 1.0) : spaceDirectivity;
-    setup.directivity = aimedDirectivity(directivity, sourceAim, source, listener);
+    const double directivity = tuning.sourcedirectivity >= 0.0
+                                   ? std::clamp(tuning.sourcedirectivity, 0.0, 1.0)
+                                   : inputs.spaceDirectivity;
+    setup.directivity = aimedDirectivity(directivity, inputs.sourceAim, source, listener);
 
-    setup.decayTimes = bandDecayTimes(room, decayScale, tuning.taildamping);
-    setup.secondSlopeWeight = std::clamp(secondSlopeWeight, 0.0, 0.6);
-    setup.secondSlopeRatio = std::clamp(secondSlopeRatio, 1.0, 4.0);
+    setup.decayTimes = bandDecayTimes(room, inputs.decayScale, tuning.taildamping);
+    setup.secondSlopeWeight = std::clamp(inputs.secondSlopeWeight, 0.0, 0.6);
+    setup.secondSlopeRatio = std::clamp(inputs.secondSlopeRatio, 1.0, 4.0);
 
     const double direct = length(source - listener) / kSpeedOfSound;
     setup.mixingTime = mixingTime(room, tuning.diffusion);
@@ -166,12 +164,12 @@ RenderSetup currentRenderSetup(const RoomModel& room, const Position& sourceFrac
     setup.earlyGain = balance.earlyGain;
     setup.lateGain = balance.lateGain;
     setup.modalLowEnd = true;
-    setup.sampleRate = sampleRate;
+    setup.sampleRate = inputs.sampleRate;
     setup.sampleCount =
-        responseSampleCount(sampleRate, fixedLength,
+        responseSampleCount(inputs.sampleRate, inputs.fixedLength,
                             automaticLength(setup.decayTimes, setup.secondSlopeWeight, setup.secondSlopeRatio,
                                             setup.tailStart, setup.earlyEnd));
-    setup.seed = static_cast<std::uint32_t>(seed);
+    setup.seed = static_cast<std::uint32_t>(inputs.seed);
     return setup;
 }
 

@@ -18,7 +18,7 @@ namespace corvane {
 struct RenderSetup {
     Vector3 source;    ///< metres
     Vector3 listener;  ///< metres
-    std::int32_t rigMode = 1;
+    RigMode rigMode = RigMode::Speaker;
     double facing = 0.0;  ///< degrees: the direction the rig faces
     double headsize = 1.0;
     SourceDirectivity directivity;
@@ -75,10 +75,6 @@ std::size_t responseSampleCount(double sampleRate, double fixedLength, double au
 bool isRenderable(const RoomModel& room, const RenderSetup& setup);
 
 /// The set-up of the current render model.
-RenderSetup currentRenderSetup(const RoomModel& room, const Position& sourceFractions,
-                               const Position& listenerFractions, std::int32_t rigMode, double facing,
-                               double sampleRate, double sourceAim, double spaceDirectivity,
-                               double fixedLength, std::int32_t seed, double decayScale,
-                               double secondSlopeWeight, double secondSlopeRatio, const RenderTuning& tuning);
+RenderSetup currentRenderSetup(const RenderInputs& inputs);
 
 }  // namespace corvane

@@ -40,9 +40,12 @@ std::vector<std::vector<double>> assembleChannels(const RoomModel& room, const R
             if (renderStopped(stop))
                 return {};
             const auto band = static_cast<std::size_t>(k);
-            writeBand(assembly.bandInput(), early, setup.earlyGain, c, k, decay,
-                      setup.lateGain * levels[static_cast<std::size_t>(c)][band], coherence[band],
-                      setup.seed);
+            writeBand(assembly.bandInput(), early, setup.earlyGain, decay,
+                      {.channel = c,
+                       .band = k,
+                       .level = setup.lateGain * levels[static_cast<std::size_t>(c)][band],
+                       .coherence = coherence[band],
+                       .seed = setup.seed});
             assembly.addBand(k);
         }
         if (crossover > 0.0) {

@@ -24,7 +24,7 @@ std::size_t fftSizeFor(std::size_t sampleCount) {
 
 double modalCrossoverFrequency(const RoomModel& room, const BandValues& decayTimes) {
     const double volume = room.width * room.length * room.height;
-    const double midDecay = midValue(decayTimes);
+    const double midDecay = midReverbTime(decayTimes);
     if (!(volume > 0.0 && midDecay > 0.0)) {
         return 0.0;
     }

@@ -74,8 +74,13 @@ std::array<double, kBlock> decaySteps(double slope) {
 /// Writes the tail into out from the first sample of its fade on and returns
 /// that sample; the tail is the hot loop of a render, made for wide vectors
 /// where the processor has them.
-CORVANE_VECTOR_CLONES std::size_t writeTail(std::span<double> out, const TailDecay& decay, int band,
-                                            int channel, double level, double coherence, std::uint32_t seed) {
+CORVANE_VECTOR_CLONES std::size_t writeTail(std::span<double> out, const TailDecay& decay,
+                                            const BandTail& tail) {
+    const int band = tail.band;
+    const int channel = tail.channel;
+    const double level = tail.level;
+    const double coherence = tail.coherence;
+    const std::uint32_t seed = tail.seed;
     const std::size_t n = out.size();
     const double decayTime = decay.decayTimes[static_cast<std::size_t>(band)];
     const double sign = channel != 0 && coherence < 0.0 ? -1.0 : 1.0;
@@ -165,16 +170,15 @@ CORVANE_VECTOR_CLONES std::size_t writeTail(std::span<double> out, const TailDec
 
 }  // namespace
 
-void writeBand(std::span<double> out, const BandBuffers& early, double earlyGain, int channel, int band,
-               const TailDecay& decay, double level, double coherence, std::uint32_t seed) {
+void writeBand(std::span<double> out, const BandBuffers& early, double earlyGain, const TailDecay& decay,
+               const BandTail& tail) {
     const std::size_t n = early.sampleCount();
-    const double decayTime = decay.decayTimes[static_cast<std::size_t>(band)];
-    const std::size_t tailBegin = decayTime >= kShortestTailDecay && level > 0.0
-                                      ? writeTail(out.first(n), decay, band, channel, level, coherence, seed)
-                                      : n;
+    const double decayTime = decay.decayTimes[static_cast<std::size_t>(tail.band)];
+    const std::size_t tailBegin =
+        decayTime >= kShortestTailDecay && tail.level > 0.0 ? writeTail(out.first(n), decay, tail) : n;
     std::fill_n(out.begin(), tailBegin, 0.0);
 
-    const std::span<const double> part = early.band(channel, band);
+    const std::span<const double> part = early.band(tail.channel, tail.band);
     const std::size_t stored = std::min(part.size(), n);
     if (earlyGain < 1.0) {
         for (std::size_t i = 0; i < stored; ++i) {

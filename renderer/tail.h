@@ -53,13 +53,23 @@ inline std::uint32_t ownNoiseStream(int channel, int band) {
     return static_cast<std::uint32_t>(8 * channel + 20 + band);
 }
 
+/// The tail of one band of one channel: its level at the tail start, its
+/// coherence with the other channel, and the seed of its noise.
+struct BandTail {
+    int channel = 0;
+    int band = 0;
+    double level = 0.0;
+    double coherence = 0.0;
+    std::uint32_t seed = 0;
+};
+
 /// Writes one band of one channel in full: the early part times earlyGain,
 /// plus the tail. The tail is a decaying noise whose level at the tail start
 /// is the given level, mixed from the band's shared noise and the channel's
 /// own noise so that the channels correlate with the coherence. With a level
 /// not above 0, or in a band decaying faster than kShortestTailDecay, there is
 /// no tail. Writes the early part's sampleCount samples.
-void writeBand(std::span<double> out, const BandBuffers& early, double earlyGain, int channel, int band,
-               const TailDecay& decay, double level, double coherence, std::uint32_t seed);
+void writeBand(std::span<double> out, const BandBuffers& early, double earlyGain, const TailDecay& decay,
+               const BandTail& tail);
 
 }  // namespace corvane

@@ -17,7 +17,7 @@ JUCE_DIR="$CACHE_ROOT/juce-$JUCE_VERSION-p$(juce_patch_hash "$JUCE_PATCHES")"
 
 PACKAGES=(
     cmake pkg-config dpkg-dev xz-utils patch ccache
-    clang-16 libclang-rt-16-dev
+    clang-16 libclang-rt-16-dev clang-format-16 clang-tidy-16
     libgtest-dev libgmock-dev libbenchmark-dev libzita-convolver-dev
     libfftw3-dev
     libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/placement.h"
 #include "catalogue/room_model.h"
 #include "catalogue/spaces.h"
+#include "pipeline/room_render.h"
 #include "renderer/fft.h"
 #include "renderer/random.h"
 #include "renderer/render.h"
@@ -41,39 +41,21 @@ constexpr int kTelephoneEarpiece = 102;
 
 /// One render as the pipeline asks for it: distance 0.35, facing 0, speaker
 /// rig, 48 kHz, the single-source seed and the default tuning.
-struct SpaceRender {
-    RoomModel room;
-    Position source;
-    Position listener;
-    const SpaceRow* row = nullptr;
-    double decay = 1.0;
+RenderInputs pipelineInputs(int space, double decay, double size) {
+    return renderInputs(
+        {.row = spaceRow(space), .placement = {.distance = 0.35, .size = size, .decay = decay}});
+}
 
-    SpaceRender(int space, double decayScale, double size = 1.0) : row(&spaceRow(space)), decay(decayScale) {
-        room = buildRoomModel(*row, size);
-        source = sourceFractions(*row, room);
-        listener = placeListener(*row, room, 0.35);
-    }
+/// The transforms the render cannot avoid: eight forward per channel, one
+/// for the modal low end when the room has one, one inverse per channel.
+int forwardTransforms(const RenderInputs& inputs) {
+    const RenderSetup setup = currentRenderSetup(inputs);
+    return 2 * kBandCount + (modalCrossoverFrequency(inputs.room, setup.decayTimes) > 0.0 ? 1 : 0);
+}
 
-    RenderSetup setup() const {
-        return currentRenderSetup(room, source, listener, SpeakerRig, 0.0, 48000.0, row->sourceAim,
-                                  row->sourceDirectivity, 0.0, 0x5EED1234, decay, row->secondSlopeWeight,
-                                  row->secondSlopeRatio, RenderTuning{});
-    }
-
-    RenderedResponse render() const {
-        return renderImpulseResponse(room, source, listener, SpeakerRig, 0.0, 48000.0, row->sourceAim,
-                                     row->sourceDirectivity, 0.0, 0x5EED1234, decay, row->secondSlopeWeight,
-                                     row->secondSlopeRatio, RenderTuning{});
-    }
-
-    /// The transforms the render cannot avoid: eight forward per channel, one
-    /// for the modal low end when the room has one, one inverse per channel.
-    int forwardTransforms() const {
-        const RenderSetup s = setup();
-        return 2 * kBandCount + (modalCrossoverFrequency(room, s.decayTimes) > 0.0 ? 1 : 0);
-    }
-    std::size_t fftSize() const { return fftSizeFor(setup().sampleCount); }
-};
+std::size_t fftSize(const RenderInputs& inputs) {
+    return fftSizeFor(currentRenderSetup(inputs).sampleCount);
+}
 
 struct FloorTime {
     double planning = 0.0;
@@ -82,8 +64,8 @@ struct FloorTime {
 
 /// The FFT work of one render alone: planning, then its transforms of size N
 /// on buffers holding noise (copying the noise in is not counted).
-FloorTime fftFloor(const SpaceRender& render) {
-    const std::size_t n = render.fftSize();
+FloorTime fftFloor(const RenderInputs& inputs) {
+    const std::size_t n = fftSize(inputs);
     std::vector<double> noise(n);
     fillNoise(1u, 2u, noise);
     SpectrumBuffer buffer(n);
@@ -93,7 +75,7 @@ FloorTime fftFloor(const SpaceRender& render) {
     const RealFft fft(n);
     time.planning = secondsSince(planStart);
 
-    const int forwards = render.forwardTransforms();
+    const int forwards = forwardTransforms(inputs);
     for (int i = 0; i < forwards + 2; ++i) {
         std::copy(noise.begin(), noise.end(), buffer.samples().begin());
         const double start = threadSeconds();
@@ -109,36 +91,36 @@ FloorTime fftFloor(const SpaceRender& render) {
 }
 
 void fftFloorBenchmark(benchmark::State& state, int space, double decay, double size) {
-    const SpaceRender render(space, decay, size);
+    const RenderInputs inputs = pipelineInputs(space, decay, size);
     FloorTime time;
     for (auto _ : state) {
-        time = fftFloor(render);
+        time = fftFloor(inputs);
         state.SetIterationTime(time.planning + time.transforms);
     }
     state.counters["planning_ms"] = 1e3 * time.planning;
-    state.counters["N"] = static_cast<double>(render.fftSize());
+    state.counters["N"] = static_cast<double>(fftSize(inputs));
 }
 
 /// A full render, timed against its FFT floor: every iteration also runs the
 /// floor, untimed, and the ratio is that of the best times of the two, so
 /// that load from elsewhere on the machine affects both alike.
 void renderBenchmark(benchmark::State& state, int space, double decay, double size) {
-    const SpaceRender render(space, decay, size);
+    const RenderInputs inputs = pipelineInputs(space, decay, size);
     double bestRender = std::numeric_limits<double>::infinity();
     double bestFloor = std::numeric_limits<double>::infinity();
     double bestTransforms = std::numeric_limits<double>::infinity();
     for (auto _ : state) {
         const double start = threadSeconds();
-        const RenderedResponse response = render.render();
+        const RenderedResponse response = renderImpulseResponse(inputs);
         const double seconds = secondsSince(start);
         benchmark::DoNotOptimize(response.channels.data());
         state.SetIterationTime(seconds);
         bestRender = std::min(bestRender, seconds);
-        const FloorTime floor = fftFloor(render);
+        const FloorTime floor = fftFloor(inputs);
         bestFloor = std::min(bestFloor, floor.planning + floor.transforms);
         bestTransforms = std::min(bestTransforms, floor.transforms);
     }
-    state.counters["M"] = static_cast<double>(render.setup().sampleCount);
+    state.counters["M"] = static_cast<double>(currentRenderSetup(inputs).sampleCount);
     state.counters["floor_ms"] = 1e3 * bestFloor;
     state.counters["ratio_to_floor"] = bestRender / bestFloor;
     state.counters["ratio_to_transforms"] = bestRender / bestTransforms;
@@ -162,14 +144,14 @@ std::size_t statusKilobytes(const std::string& field) {
 /// memory follows what the render holds.
 void peakMemory(benchmark::State& state, int space, double decay, double size) {
     mallopt(M_MMAP_THRESHOLD, 64 * 1024);
-    const SpaceRender render(space, decay, size);
+    const RenderInputs inputs = pipelineInputs(space, decay, size);
     const double bandBuffers =
-        2.0 * kBandCount * static_cast<double>(render.setup().sampleCount) * sizeof(double);
+        2.0 * kBandCount * static_cast<double>(currentRenderSetup(inputs).sampleCount) * sizeof(double);
     double peak = 0.0;
     for (auto _ : state) {
         std::ofstream("/proc/self/clear_refs") << "5";
         const std::size_t before = statusKilobytes("VmRSS:");
-        const RenderedResponse response = render.render();
+        const RenderedResponse response = renderImpulseResponse(inputs);
         benchmark::DoNotOptimize(response.channels.data());
         peak = 1024.0 * static_cast<double>(statusKilobytes("VmHWM:") - before);
     }

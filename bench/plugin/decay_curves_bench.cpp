@@ -1,6 +1,6 @@
 #include <benchmark/benchmark.h>
 
-#include "catalogue/pipeline.h"
+#include "pipeline/pipeline.h"
 #include "plugin/decay_curves.h"
 #include "plugin/render_cache.h"
 #include "plugin/render_request.h"
@@ -14,8 +14,7 @@ RenderCacheEntry responseOf(int space) {
     RenderRequest request;
     request.spaceIndex = space;
     request.sampleRate = rate;
-    return makeCacheEntry(
-        request, renderSpace(space, 11.0 / 32.0, 1.0, 1.0, 0.0, 1, rate, kRenderSeed, RenderTuning{}), 0);
+    return makeCacheEntry(request, renderSpace(space, {.distance = 11.0 / 32.0, .sampleRate = rate}), 0);
 }
 
 /// The editor's decay curves of a response, as the render thread measures

@@ -9,8 +9,8 @@
 #include <memory>
 #include <thread>
 
-#include "catalogue/pipeline.h"
 #include "parameters/ids.h"
+#include "pipeline/pipeline.h"
 #include "plugin/processor_probe.h"
 
 namespace corvane {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "catalogue/pipeline.h"
 #include "convolution/convolver.h"
+#include "pipeline/pipeline.h"
 #include "plugin/wet_stages.h"
 
 // The cost of one second of stereo audio at 48 kHz in 512-sample blocks:
@@ -85,7 +85,7 @@ void wetStageAlone(benchmark::State& state) {
 BENCHMARK(wetStageAlone)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond);
 
 void bedroomConvolution(benchmark::State& state) {
-    const auto response = renderSpace(0, 0.35, 1, 1, 0, 1, kRate, kRenderSeed, RenderTuning{});
+    const auto response = renderSpace(0, {.sampleRate = kRate});
     const int length = static_cast<int>(response.channels[0].size());
     std::vector<std::vector<float>> channels(2, std::vector<float>(static_cast<std::size_t>(length)));
     for (std::size_t channel = 0; channel < 2; ++channel)

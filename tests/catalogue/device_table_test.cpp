@@ -40,7 +40,6 @@ TEST(DeviceTable, EveryRowIsNamedOnceAndUsesAtMostFourFilters) {
 TEST(DeviceTable, AnIndexOutsideTheTableReadsNone) {
     EXPECT_EQ(&deviceRow(-1), &deviceRow(none));
     EXPECT_EQ(&deviceRow(kDeviceCount), &deviceRow(none));
-    EXPECT_EQ(&deviceDynamics(kDeviceCount), &deviceDynamics(none));
 }
 
 TEST(DeviceTable, CleanAndDrivenAmplifiersShareFiltersButNotDynamics) {
@@ -50,7 +49,7 @@ TEST(DeviceTable, CleanAndDrivenAmplifiersShareFiltersButNotDynamics) {
                                                {bass_115_clean, bass_115_driven}};
     for (const auto& [clean, driven] : pairs) {
         EXPECT_TRUE(sameFilters(deviceRow(clean).filters, deviceRow(driven).filters)) << deviceRow(clean).id;
-        EXPECT_LT(deviceDynamics(clean).drive, deviceDynamics(driven).drive) << deviceRow(clean).id;
+        EXPECT_LT(deviceRow(clean).dynamics.drive, deviceRow(driven).dynamics.drive) << deviceRow(clean).id;
     }
 }
 
@@ -61,7 +60,7 @@ TEST(DeviceTable, RowsKeepTheirPlaceToTheEndOfBothTables) {
     EXPECT_EQ(pillowFilters.filters[0].frequency, 800.0);
     EXPECT_EQ(pillowFilters.filters[3].gain, -12.0);
 
-    const DeviceDynamicsRow& d = deviceDynamics(pillow);
+    const DeviceDynamics& d = deviceRow(pillow).dynamics;
     EXPECT_EQ(d.drive, 0.3);
     EXPECT_EQ(d.asymmetry, 0.02);
     EXPECT_EQ(d.threshold, -8.0);
@@ -69,8 +68,8 @@ TEST(DeviceTable, RowsKeepTheirPlaceToTheEndOfBothTables) {
     EXPECT_EQ(d.attack, 20.0);
     EXPECT_EQ(d.release, 200.0);
     EXPECT_EQ(d.makeUp, 13.88);
-    EXPECT_EQ(deviceDynamics(hearing_aid).threshold, -35.0);
-    EXPECT_EQ(deviceDynamics(hearing_aid).makeUp, 17.82);
+    EXPECT_EQ(deviceRow(hearing_aid).dynamics.threshold, -35.0);
+    EXPECT_EQ(deviceRow(hearing_aid).dynamics.makeUp, 17.82);
 }
 
 TEST(LegacyDeviceFilters, ReplaceOnlyTelephoneAndDriveThrough) {

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <string_view>
 
-#include "catalogue/pipeline.h"
 #include "catalogue/spaces.h"
+#include "pipeline/pipeline.h"
 
 namespace {
 
@@ -56,8 +56,7 @@ int main(int argc, char** argv) {
     // facing the source, speakers, 48 kHz, the space's own directivity.
     constexpr double distance = 11.0 / 32.0;
     for (int space = 0; space < corvane::kSpaceCount; ++space) {
-        const auto response =
-            corvane::renderSpace(space, distance, 1.0, 1.0, 0.0, 1, 48000.0, corvane::kRenderSeed, {});
+        const auto response = corvane::renderSpace(space, {.distance = distance});
         const std::size_t length = response.channels.empty() ? 0 : response.channels[0].size();
         if (energies) {
             std::printf("%d %zu", space, length);

@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
-#include "catalogue/pipeline.h"
 #include "catalogue/spaces.h"
 #include "host/vst3_host.h"
+#include "pipeline/pipeline.h"
 #include "support/audio_checks.h"
 #include "support/host_audio.h"
 
@@ -263,7 +263,7 @@ TEST(StressHost, EverySpaceIsReachedAndHeard) {
     std::atomic<bool> oracleRunning{true};
     std::thread oracle([&] {
         for (std::size_t k = 0; k < order.size() && oracleRunning; ++k) {
-            const auto response = renderSpace(order[k], 11.0 / 32.0, 1.0, 1.0, 0.0, 1, rate, kRenderSeed, {});
+            const auto response = renderSpace(order[k], {.distance = 11.0 / 32.0, .sampleRate = rate});
             lengths[k] = response.channels.empty() ? 0 : static_cast<long>(response.channels[0].size());
         }
     });

@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "catalogue/room_render.h"
 #include "catalogue/spaces.h"
 #include "parameters/ids.h"
+#include "pipeline/room_render.h"
 #include "plugin/processor_probe.h"
 #include "support/allocation_trap.h"
 #include "support/lock_trap.h"
@@ -26,16 +26,15 @@ void set(CorvaneProcessor& processor, const char* id, float value) {
 /// The space's row as a room of its own, with the settings the request
 /// renders the space with (at another rate: the processor's is heard).
 std::shared_ptr<const RoomRender> roomOf(const RenderRequest& request) {
-    return std::make_shared<const RoomRender>(RoomRender{.row = spaceRow(request.spaceIndex),
-                                                         .source = std::nullopt,
-                                                         .listener = std::nullopt,
-                                                         .distance = static_cast<double>(request.distance),
-                                                         .size = static_cast<double>(request.roomSize),
-                                                         .decay = static_cast<double>(request.decay),
-                                                         .facing = static_cast<double>(request.facing),
-                                                         .rigMode = request.binaural ? 2 : 1,
-                                                         .sampleRate = 8000.0,
-                                                         .tuning = request.tuning});
+    return std::make_shared<const RoomRender>(
+        RoomRender{.row = spaceRow(request.spaceIndex),
+                   .placement = {.distance = static_cast<double>(request.distance),
+                                 .size = static_cast<double>(request.roomSize),
+                                 .decay = static_cast<double>(request.decay),
+                                 .facing = static_cast<double>(request.facing),
+                                 .rigMode = request.binaural ? RigMode::Binaural : RigMode::Speaker,
+                                 .sampleRate = 8000.0,
+                                 .tuning = request.tuning}});
 }
 
 // A room of the user's own that is a space of the table plays through the

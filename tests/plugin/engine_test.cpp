@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "catalogue/pipeline.h"
 #include "parameters/ids.h"
+#include "pipeline/pipeline.h"
 #include "plugin/processor_probe.h"
 #include "support/allocation_trap.h"
 #include "support/audio_checks.h"
@@ -90,7 +90,7 @@ TEST_F(EngineTest, PrepareLoadsTheResponseBeforeTheFirstBlock) {
     set(ids::stereoinput, 0.0f);
     prepare();
     EXPECT_TRUE(probe.renderThreadRunning());
-    const auto expected = renderSpace(0, 11.0 / 32.0, 1.0, 1.0, 0.0, 1, rate, kRenderSeed, RenderTuning{});
+    const auto expected = renderSpace(0, {.distance = 11.0 / 32.0, .sampleRate = rate});
     const int length = static_cast<int>(expected.channels[0].size());
     EXPECT_EQ(probe.currentIrLength(), length);
     EXPECT_DOUBLE_EQ(processor.getTailLengthSeconds(), length / rate);
@@ -121,7 +121,7 @@ TEST_F(EngineTest, ChangedSpaceIsHeardAfterTheSwitch) {
     ASSERT_TRUE(switchedFrom(firstSet));
     EXPECT_TRUE(probe.loadedRequest() == processor.makeRenderRequest());
     EXPECT_EQ(probe.loadedRequest().spaceIndex, 22);
-    const auto chamber = renderSpace(22, 11.0 / 32.0, 1.0, 1.0, 0.0, 1, rate, kRenderSeed, RenderTuning{});
+    const auto chamber = renderSpace(22, {.distance = 11.0 / 32.0, .sampleRate = rate});
     EXPECT_EQ(probe.currentIrLength(), static_cast<int>(chamber.channels[0].size()));
     EXPECT_DOUBLE_EQ(processor.getTailLengthSeconds(), chamber.channels[0].size() / rate);
 

@@ -11,7 +11,7 @@ namespace corvane {
 /// Reaches into the processor's render scheduling for tests.
 struct ProcessorProbe {
     CorvaneProcessor& processor;
-    const CorvaneProcessor::ExitCheck never = [] { return false; };
+    const RenderStop never = [] { return false; };
 
     bool renderThreadRunning() const { return processor.isThreadRunning(); }
     void stopRenderThread() { processor.stopRenderThread(); }

@@ -4,8 +4,8 @@
 #include <limits>
 #include <memory>
 
-#include "catalogue/room_render.h"
 #include "parameters/ids.h"
+#include "pipeline/room_render.h"
 #include "plugin/processor.h"
 
 namespace corvane {

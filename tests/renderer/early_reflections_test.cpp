@@ -11,7 +11,7 @@ namespace {
 /// A pair whose two receivers sit at the origin and point along +x.
 ListenerRig pairAtOrigin() {
     ListenerRig rig;
-    rig.mode = 1;
+    rig.mode = RigMode::Speaker;
     rig.axes = {Vector3{1.0, 0.0, 0.0}, Vector3{1.0, 0.0, 0.0}};
     rig.spacing = 0.17;
     return rig;

@@ -31,7 +31,7 @@ TEST(DirectionalGains, AverageHeadMatchesTheReferenceTable) {
         {150.0, {0.00, -0.01, -0.04, -0.17, -0.64, -4.13, -11.42, -16.10}},
         {180.0, {0.00, -0.01, -0.04, -0.16, -0.59, -3.54, -9.51, -12.73}},
     };
-    const ListenerRig head = buildListenerRig(BinauralRig, {2.0, 3.0, 1.5}, 0.0, 1.0);
+    const ListenerRig head = buildListenerRig(RigMode::Binaural, {2.0, 3.0, 1.5}, 0.0, 1.0);
     for (const Case& c : cases) {
         const BandValues gains = directionalGains(head, 0, fromLeftEarAxis(c.theta));
         for (std::size_t k = 0; k < gains.size(); ++k) {
@@ -41,8 +41,8 @@ TEST(DirectionalGains, AverageHeadMatchesTheReferenceTable) {
 }
 
 TEST(BandCoherence, PairAndAverageHeadMatchTheReferenceValues) {
-    const BandValues pair = bandCoherence(buildListenerRig(SpeakerRig, {}, 0.0, 1.0));
-    const BandValues head = bandCoherence(buildListenerRig(BinauralRig, {}, 0.0, 1.0));
+    const BandValues pair = bandCoherence(buildListenerRig(RigMode::Speaker, {}, 0.0, 1.0));
+    const BandValues head = bandCoherence(buildListenerRig(RigMode::Binaural, {}, 0.0, 1.0));
     const BandValues pairExpected = {0.9936, 0.9749, 0.9020, 0.6422, 0.0088, -0.0088, -0.0088, -0.0088};
     const BandValues headExpected = {0.9833, 0.9353, 0.7560, 0.2320, -0.1883, -0.0598, 0.0477, 0.0131};
     for (std::size_t k = 0; k < pair.size(); ++k) {
@@ -53,7 +53,7 @@ TEST(BandCoherence, PairAndAverageHeadMatchTheReferenceValues) {
 
 TEST(ListenerRig, PairIsAnOrtfLayoutAcrossTheFacingDirection) {
     const Vector3 listener{2.0, 3.0, 1.5};
-    const ListenerRig pair = buildListenerRig(SpeakerRig, listener, 90.0, 1.0);
+    const ListenerRig pair = buildListenerRig(RigMode::Speaker, listener, 90.0, 1.0);
     EXPECT_EQ(pair.channelCount, 2);
     EXPECT_NEAR(length(pair.positions[0] - pair.positions[1]), 0.17, 1e-12);
     // Facing +y, the left receiver sits toward -x.
@@ -65,7 +65,7 @@ TEST(ListenerRig, PairIsAnOrtfLayoutAcrossTheFacingDirection) {
 
 TEST(ListenerRig, StraightAheadBothReceiversHearTheSame) {
     const Vector3 ahead{1.0, 0.0, 0.0};
-    const ListenerRig pair = buildListenerRig(SpeakerRig, {}, 0.0, 1.0);
+    const ListenerRig pair = buildListenerRig(RigMode::Speaker, {}, 0.0, 1.0);
     const double offAxis = 0.5 + 0.5 * std::cos(55.0 * std::numbers::pi / 180.0);
     for (int receiver = 0; receiver < 2; ++receiver) {
         for (double gain : directionalGains(pair, receiver, ahead)) {
@@ -74,7 +74,7 @@ TEST(ListenerRig, StraightAheadBothReceiversHearTheSame) {
     }
     EXPECT_NEAR(offAxis, 0.7868, 5e-5);
 
-    const ListenerRig head = buildListenerRig(BinauralRig, {}, 0.0, 1.0);
+    const ListenerRig head = buildListenerRig(RigMode::Binaural, {}, 0.0, 1.0);
     const BandValues left = directionalGains(head, 0, ahead);
     const BandValues right = directionalGains(head, 1, ahead);
     for (std::size_t k = 0; k < left.size(); ++k) {
@@ -85,7 +85,7 @@ TEST(ListenerRig, StraightAheadBothReceiversHearTheSame) {
 }
 
 TEST(ListenerRig, HeadTurnedLeftHearsASourceOnTheRightWithTheRightEarFirst) {
-    const ListenerRig head = buildListenerRig(BinauralRig, {}, 90.0, 1.0);
+    const ListenerRig head = buildListenerRig(RigMode::Binaural, {}, 90.0, 1.0);
     const Vector3 towardSource{1.0, 0.0, 0.0};
     EXPECT_NEAR(toDb(directionalGains(head, 1, towardSource)[7]), 5.72, 0.0051);
     EXPECT_NEAR(toDb(directionalGains(head, 0, towardSource)[7]), -12.73, 0.0051);
@@ -107,7 +107,7 @@ TEST(ListenerRig, HeadSizeScalesRadiusAndCornerWithinItsRange) {
         {3.0, 0.14, 1559.72},
     };
     for (const Case& c : cases) {
-        const ListenerRig head = buildListenerRig(BinauralRig, {}, 0.0, c.headsize);
+        const ListenerRig head = buildListenerRig(RigMode::Binaural, {}, 0.0, c.headsize);
         EXPECT_NEAR(length(head.positions[0] - head.positions[1]), 2.0 * c.radius, 1e-12) << c.headsize;
         EXPECT_NEAR(head.spacing, std::numbers::pi * c.radius, 1e-12) << c.headsize;
         EXPECT_NEAR(head.cornerFrequency, c.corner, 0.01) << c.headsize;
@@ -115,7 +115,7 @@ TEST(ListenerRig, HeadSizeScalesRadiusAndCornerWithinItsRange) {
 }
 
 TEST(DirectionalGains, PairIsAFlatCardioidThatStopsAtTheFloor) {
-    const ListenerRig pair = buildListenerRig(SpeakerRig, {}, 30.0, 1.0);
+    const ListenerRig pair = buildListenerRig(RigMode::Speaker, {}, 30.0, 1.0);
     const Vector3 behind = -1.0 * pair.axes[0];
     for (double gain : directionalGains(pair, 0, behind)) {
         EXPECT_EQ(gain, 0.05);

@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "catalogue/legacy_renderer.h"
 #include "catalogue/materials.h"
-#include "catalogue/pipeline.h"
+#include "pipeline/legacy_renderer.h"
+#include "pipeline/pipeline.h"
 #include "renderer/render_setup.h"
 #include "tests/renderer/render_fixture.h"
 
@@ -18,9 +18,6 @@ namespace corvane {
 namespace {
 
 using testing::energy;
-using testing::render;
-using testing::RenderInputs;
-using testing::setUp;
 using testing::spaceInputs;
 
 constexpr int kBedroom = 0;
@@ -31,16 +28,16 @@ constexpr int kTelephoneEarpiece = 102;
 
 TEST(RenderImpulseResponse, EqualInputsGiveBitIdenticalChannelsOnAnyThread) {
     RenderInputs inputs = spaceInputs(kBedroom);
-    inputs.rigMode = BinauralRig;
-    const RenderedResponse first = render(inputs);
+    inputs.rigMode = RigMode::Binaural;
+    const RenderedResponse first = renderImpulseResponse(inputs);
     ASSERT_EQ(first.channels.size(), 2u);
     EXPECT_EQ(first.sampleRate, 16000.0);
-    EXPECT_EQ(render(inputs).channels, first.channels);
+    EXPECT_EQ(renderImpulseResponse(inputs).channels, first.channels);
 
     std::vector<RenderedResponse> concurrent(3);
     std::vector<std::thread> threads;
     for (RenderedResponse& result : concurrent) {
-        threads.emplace_back([&result, &inputs] { result = render(inputs); });
+        threads.emplace_back([&result, &inputs] { result = renderImpulseResponse(inputs); });
     }
     for (std::thread& thread : threads) {
         thread.join();
@@ -53,9 +50,9 @@ TEST(RenderImpulseResponse, EqualInputsGiveBitIdenticalChannelsOnAnyThread) {
 
 TEST(RenderImpulseResponse, TheSeedChangesTheResponseButNotTheDirectArrival) {
     RenderInputs inputs = spaceInputs(kBedroom);
-    const RenderedResponse one = render(inputs);
+    const RenderedResponse one = renderImpulseResponse(inputs);
     inputs.seed = 0x0C0DA6B8;
-    const RenderedResponse other = render(inputs);
+    const RenderedResponse other = renderImpulseResponse(inputs);
     EXPECT_NE(one.channels, other.channels);
     EXPECT_EQ(one.directArrival, other.directArrival);
     EXPECT_NEAR(one.directArrival, 1.365 / kSpeedOfSound, 0.001 / kSpeedOfSound + 0.085 / kSpeedOfSound);
@@ -65,27 +62,27 @@ TEST(RenderImpulseResponse, ASourceAtAReceiverIsHeardAsIf5cmAway) {
     RenderInputs inputs = spaceInputs(kBedroom);
     // Facing -90 from the source direction puts receiver 0 (0.085 m to the
     // left) exactly on the source.
-    inputs.listener = {0.5, 0.5, 0.6};
-    inputs.source = {0.5, (1.8 + 0.085) / 3.6, 0.6};
+    inputs.listenerFractions = {0.5, 0.5, 0.6};
+    inputs.sourceFractions = {0.5, (1.8 + 0.085) / 3.6, 0.6};
     inputs.facing = -90.0;
-    const RenderedResponse response = render(inputs);
+    const RenderedResponse response = renderImpulseResponse(inputs);
     EXPECT_EQ(response.directArrival, 0.05 / kSpeedOfSound);
 }
 
 TEST(RenderImpulseResponse, EarlyLateBalanceRemovesTheTailOrTheEarlyPart) {
     // A hall too large for a modal low end, which would ring on in both cases.
     RenderInputs inputs = spaceInputs(kConcertHall, 8000.0);
-    const RenderSetup setup = setUp(inputs);
+    const RenderSetup setup = currentRenderSetup(inputs);
     const auto sample = [&](double seconds) { return static_cast<std::size_t>(seconds * inputs.sampleRate); };
     const std::size_t fadeStart = sample(setup.tailStart - 0.4 * setup.mixingTime);
     const std::size_t afterEarly = sample(setup.earlyEnd + 0.15);
     const std::size_t end = setup.sampleCount;
 
-    const std::vector<double> both = render(inputs).channels[0];
+    const std::vector<double> both = renderImpulseResponse(inputs).channels[0];
     inputs.tuning.earlylate = 0.0;
-    const std::vector<double> earlyOnly = render(inputs).channels[0];
+    const std::vector<double> earlyOnly = renderImpulseResponse(inputs).channels[0];
     inputs.tuning.earlylate = 1.0;
-    const std::vector<double> lateOnly = render(inputs).channels[0];
+    const std::vector<double> lateOnly = renderImpulseResponse(inputs).channels[0];
 
     // Only the octave filters' spread leaks past the early window or ahead of the tail.
     EXPECT_LT(energy(earlyOnly, afterEarly, end), 1e-6 * energy(both, afterEarly, end));
@@ -109,16 +106,14 @@ TEST(RenderImpulseResponse, ARoomOrPlacementThatIsNoNumberRendersSilence) {
         {"negative length", [](RenderInputs& in) { in.room.length = -3.0; }},
         {"NaN length", [](RenderInputs& in) { in.room.length = nan; }},
         {"infinite height", [](RenderInputs& in) { in.room.height = inf; }},
-        {"NaN source", [](RenderInputs& in) { in.source.x = nan; }},
-        {"infinite listener", [](RenderInputs& in) { in.listener.y = inf; }},
+        {"NaN source", [](RenderInputs& in) { in.sourceFractions.x = nan; }},
+        {"infinite listener", [](RenderInputs& in) { in.listenerFractions.y = inf; }},
     };
     for (const auto& c : cases) {
         RenderInputs inputs = spaceInputs(kBedroom);
         c.apply(inputs);
-        const RenderedResponse current = render(inputs);
-        const RenderedResponse legacy = renderImpulseResponseLegacy(
-            inputs.room, inputs.source, inputs.listener, inputs.rigMode, inputs.facing, inputs.sampleRate,
-            inputs.sourceAim, inputs.spaceDirectivity, 0.0, inputs.seed, inputs.decayScale);
+        const RenderedResponse current = renderImpulseResponse(inputs);
+        const RenderedResponse legacy = renderImpulseResponseLegacy(inputs);
         for (const RenderedResponse* response : {&current, &legacy}) {
             ASSERT_EQ(response->channels.size(), 2u) << c.fault;
             for (const auto& channel : response->channels) {
@@ -127,8 +122,7 @@ TEST(RenderImpulseResponse, ARoomOrPlacementThatIsNoNumberRendersSilence) {
         }
     }
     for (const auto& [size, distance] : {std::pair{0.0, 0.35}, std::pair{nan, 0.35}, std::pair{1.0, nan}}) {
-        const ImpulseResponse finished =
-            renderSpace(kBedroom, distance, size, 1.0, 0.0, SpeakerRig, 48000.0, kRenderSeed, {});
+        const ImpulseResponse finished = renderSpace(kBedroom, {.distance = distance, .size = size});
         ASSERT_EQ(finished.channels.size(), 2u);
         EXPECT_EQ(finished.channels[0], std::vector<double>(12000, 0.0));
     }
@@ -136,17 +130,17 @@ TEST(RenderImpulseResponse, ARoomOrPlacementThatIsNoNumberRendersSilence) {
 
 TEST(CurrentRenderSetup, StageAzimuthZeroLeavesTheSourceUnclampedAndOtherAnglesTurnItClockwise) {
     RenderInputs inputs = spaceInputs(kBedroom);  // 4 x 3.6 x 2.5 m
-    inputs.source = {0.005, 0.2, 0.56};
-    EXPECT_EQ(setUp(inputs).source.x, 4.0 * 0.005);
+    inputs.sourceFractions = {0.005, 0.2, 0.56};
+    EXPECT_EQ(currentRenderSetup(inputs).source.x, 4.0 * 0.005);
     inputs.tuning.stageAzimuth = 1e-9;
-    EXPECT_EQ(setUp(inputs).source.x, 0.05);
+    EXPECT_EQ(currentRenderSetup(inputs).source.x, 0.05);
 
-    inputs.listener = {0.5, 0.5, 0.64};
-    inputs.source = {0.5, 0.5 + 1.0 / 3.6, 0.56};  // 1 m toward +y
+    inputs.listenerFractions = {0.5, 0.5, 0.64};
+    inputs.sourceFractions = {0.5, 0.5 + 1.0 / 3.6, 0.56};  // 1 m toward +y
     inputs.tuning.stageAzimuth = 0.0;
-    const RenderSetup centre = setUp(inputs);
+    const RenderSetup centre = currentRenderSetup(inputs);
     inputs.tuning.stageAzimuth = 90.0;
-    const RenderSetup turned = setUp(inputs);
+    const RenderSetup turned = currentRenderSetup(inputs);
     EXPECT_NEAR(turned.source.x, 3.0, 1e-12);
     EXPECT_NEAR(turned.source.y, 1.8, 1e-12);
     EXPECT_EQ(turned.source.z, centre.source.z);
@@ -159,14 +153,14 @@ TEST(CurrentRenderSetup, HeightsAreOffsetAndKept5cmOffFloorAndCeiling) {
     RenderInputs inputs = spaceInputs(kBedroom);
     inputs.tuning.sourceelevation = 5.0;
     inputs.tuning.listenerheight = -5.0;
-    RenderSetup setup = setUp(inputs);
+    RenderSetup setup = currentRenderSetup(inputs);
     EXPECT_EQ(setup.source.z, 2.5 - 0.05);
     EXPECT_EQ(setup.listener.z, 0.05);
     // In a room thinner than 10 cm the upper bound wins.
     inputs.room.height = 0.08;
     inputs.tuning.listenerheight = 0.0;
-    inputs.listener.z = 0.5;
-    setup = setUp(inputs);
+    inputs.listenerFractions.z = 0.5;
+    setup = currentRenderSetup(inputs);
     EXPECT_EQ(setup.listener.z, 0.08 - 0.05);
 }
 
@@ -187,14 +181,14 @@ TEST(MixingTime, IsHeldBetween20And150ms) {
 
     RenderInputs inputs = spaceInputs(kBedroom);
     inputs.tuning.diffusion = 0.2;
-    EXPECT_NEAR(setUp(inputs).mixingTime, std::sqrt(36.0) * 0.001 / 0.2, 1e-15);
+    EXPECT_NEAR(currentRenderSetup(inputs).mixingTime, std::sqrt(36.0) * 0.001 / 0.2, 1e-15);
 }
 
 TEST(CurrentRenderSetup, DecayTimesAreTiltedByTailDampingAndScaledByDecay) {
     RenderInputs inputs = spaceInputs(kBedroom);
     inputs.tuning.taildamping = 2.0;
     inputs.decayScale = 1.5;
-    const RenderSetup setup = setUp(inputs);
+    const RenderSetup setup = currentRenderSetup(inputs);
     const BandValues room = enclosedReverbTimes(inputs.room);
     for (std::size_t k = 0; k < kBandCount; ++k) {
         EXPECT_NEAR(setup.decayTimes[k], std::pow(0.5, k / 7.0) * 1.5 * room[k], 1e-15) << k;
@@ -205,16 +199,16 @@ TEST(CurrentRenderSetup, LengthFollowsTheSlowestDecayWithinQuarterSecondAndTwelv
     // The cathedral at decay 2 (longest band time about 36 s) stops at 12 s.
     RenderInputs cathedral = spaceInputs(kCathedral, 48000.0);
     cathedral.decayScale = 2.0;
-    const RenderSetup longest = setUp(cathedral);
+    const RenderSetup longest = currentRenderSetup(cathedral);
     EXPECT_NEAR(longest.decayTimes[0], 35.97, 0.01);
     EXPECT_EQ(longest.sampleCount, 576000u);
 
     // The telephone earpiece decays in a few tens of milliseconds: 0.25 s.
-    EXPECT_EQ(setUp(spaceInputs(kTelephoneEarpiece, 48000.0)).sampleCount, 12000u);
+    EXPECT_EQ(currentRenderSetup(spaceInputs(kTelephoneEarpiece, 48000.0)).sampleCount, 12000u);
 
     // The beach is open enough to have no decay at all: the length covers the
     // early window, which open spaces extend beyond the tail start.
-    const RenderSetup beach = setUp(spaceInputs(kBeach, 48000.0));
+    const RenderSetup beach = currentRenderSetup(spaceInputs(kBeach, 48000.0));
     for (double decayTime : beach.decayTimes) {
         EXPECT_EQ(decayTime, 0.0);
     }
@@ -224,10 +218,10 @@ TEST(CurrentRenderSetup, LengthFollowsTheSlowestDecayWithinQuarterSecondAndTwelv
 
     // A second slope stretches the length by its ratio.
     RenderInputs bedroom = spaceInputs(kBedroom, 48000.0);
-    const RenderSetup oneSlope = setUp(bedroom);
+    const RenderSetup oneSlope = currentRenderSetup(bedroom);
     bedroom.secondSlopeWeight = 0.1;
     bedroom.secondSlopeRatio = 3.0;
-    const RenderSetup twoSlopes = setUp(bedroom);
+    const RenderSetup twoSlopes = currentRenderSetup(bedroom);
     const double longestBand = *std::max_element(oneSlope.decayTimes.begin(), oneSlope.decayTimes.end());
     EXPECT_EQ(
         oneSlope.sampleCount,
@@ -236,22 +230,22 @@ TEST(CurrentRenderSetup, LengthFollowsTheSlowestDecayWithinQuarterSecondAndTwelv
                                          48000.0 * (1.3 * longestBand * 3.0 + oneSlope.tailStart + 0.05))));
 
     bedroom.fixedLength = 0.1;
-    EXPECT_EQ(setUp(bedroom).sampleCount, 4800u);
+    EXPECT_EQ(currentRenderSetup(bedroom).sampleCount, 4800u);
 }
 
 TEST(CurrentRenderSetup, SourceDirectivityComesFromTheTuningOrElseTheSpace) {
     RenderInputs inputs = spaceInputs(kBedroom);
     inputs.spaceDirectivity = 0.3;
-    EXPECT_EQ(setUp(inputs).directivity.amount, 0.3);
+    EXPECT_EQ(currentRenderSetup(inputs).directivity.amount, 0.3);
     inputs.tuning.sourcedirectivity = 4.0;
-    const RenderSetup aimedAtListener = setUp(inputs);
+    const RenderSetup aimedAtListener = currentRenderSetup(inputs);
     EXPECT_EQ(aimedAtListener.directivity.amount, 1.0);
     const Vector3 toListener = aimedAtListener.listener - aimedAtListener.source;
     EXPECT_NEAR(aimedAtListener.directivity.aim, std::atan2(toListener.y, toListener.x), 1e-15);
     inputs.sourceAim = 180.0;
-    EXPECT_NEAR(setUp(inputs).directivity.aim, std::numbers::pi, 1e-15);
+    EXPECT_NEAR(currentRenderSetup(inputs).directivity.aim, std::numbers::pi, 1e-15);
     inputs.tuning.sourcedirectivity = 0.0;
-    EXPECT_EQ(setUp(inputs).directivity.amount, 0.0);
+    EXPECT_EQ(currentRenderSetup(inputs).directivity.amount, 0.0);
 }
 
 }  // namespace

@@ -120,8 +120,12 @@ Channels runBand(const BandBuffers& early, double earlyGain, const TailDecay& de
     for (int c = 0; c < 2; ++c) {
         std::vector<double>& channel = out[static_cast<std::size_t>(c)];
         channel.assign(early.sampleCount(), 7.0);
-        writeBand(channel, early, earlyGain, c, band, decay, levels[static_cast<std::size_t>(c)], coherence,
-                  seed);
+        writeBand(channel, early, earlyGain, decay,
+                  {.channel = c,
+                   .band = band,
+                   .level = levels[static_cast<std::size_t>(c)],
+                   .coherence = coherence,
+                   .seed = seed});
     }
     return out;
 }

@@ -279,7 +279,7 @@ TEST(RoomFile, FirstOrderReflectionsArriveWhereTheImageSourcesSay) {
     const Vector3 frontImage{10.0, -2.0, 5.0};
     const Vector3 floorImage{10.0, 2.0, -5.0};
     // The listener faces the source, toward -y.
-    const auto rig = buildListenerRig(1, Vector3{10.0, 6.0, 5.0}, 270.0, 1.0);
+    const auto rig = buildListenerRig(RigMode::Speaker, Vector3{10.0, 6.0, 5.0}, 270.0, 1.0);
     for (std::size_t channel = 0; channel < 2; ++channel) {
         const auto& samples = response.channels[channel];
         const auto loudestNear = [&](double at) {

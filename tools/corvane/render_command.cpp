@@ -120,8 +120,8 @@ int renderRoomFile(const ParsedArguments& parsed, const juce::File& roomFile) {
     const auto render = room.toRender();
     const auto response = renderRoom(render);
     const auto levels = writeAudioFile(target, toAudioBuffer(response), response.sampleRate, encoding);
-    reportWritten(target, room.name, static_cast<int>(response.channels.size()), render.sampleRate, encoding,
-                  levels);
+    reportWritten(target, room.name, static_cast<int>(response.channels.size()), render.placement.sampleRate,
+                  encoding, levels);
     return kSuccess;
 }
 

@@ -336,10 +336,10 @@ RoomFile parseRoomFile(const juce::String& text, const std::string& where) {
         row.farListenerX = far.x;
         row.farListenerY = far.y;
         row.farListenerHeight = far.z;
-        render.distance =
+        render.placement.distance =
             reader.number(reader.field(placement, "distance"), "listener.placement.distance", 0.0, 1.0, "");
     }
-    render.facing =
+    render.placement.facing =
         reader.number(reader.field(listenerObject, "facing"), "listener.facing", -180.0, 180.0, " degrees");
 
     const auto& rendering =
@@ -349,21 +349,21 @@ RoomFile parseRoomFile(const juce::String& text, const std::string& where) {
     const auto mode = reader.text(reader.field(rendering, "listening_mode"), "rendering.listening_mode");
     if (mode != kSpeakers && mode != kBinaural)
         reader.fail("rendering.listening_mode", "must be \"speakers\" or \"binaural\", not '" + mode + "'");
-    render.rigMode = mode == kBinaural ? BinauralRig : SpeakerRig;
+    render.placement.rigMode = mode == kBinaural ? RigMode::Binaural : RigMode::Speaker;
     const auto setting = [&](const char* name, double low, double high, const char* unit) {
         return reader.number(reader.field(rendering, name), std::string("rendering.") + name, low, high,
                              unit);
     };
-    render.tuning.headsize = setting("head_size", 0.6, 1.6, "");
-    render.sampleRate = setting("sample_rate", 8000.0, 192000.0, " Hz");
-    render.decay = setting("decay_scale", 0.15, 2.0, "");
-    render.tuning.diffusion = setting("diffusion", 0.2, 5.0, "");
-    render.tuning.taildamping = setting("tail_damping", 0.2, 5.0, "");
-    render.tuning.earlylate = setting("early_late_balance", 0.0, 1.0, "");
-    render.tuning.listenerheight = setting("listener_height", -1.5, 3.0, " m");
-    render.tuning.sourceelevation = setting("source_elevation", -1.5, 3.0, " m");
+    render.placement.tuning.headsize = setting("head_size", 0.6, 1.6, "");
+    render.placement.sampleRate = setting("sample_rate", 8000.0, 192000.0, " Hz");
+    render.placement.decay = setting("decay_scale", 0.15, 2.0, "");
+    render.placement.tuning.diffusion = setting("diffusion", 0.2, 5.0, "");
+    render.placement.tuning.taildamping = setting("tail_damping", 0.2, 5.0, "");
+    render.placement.tuning.earlylate = setting("early_late_balance", 0.0, 1.0, "");
+    render.placement.tuning.listenerheight = setting("listener_height", -1.5, 3.0, " m");
+    render.placement.tuning.sourceelevation = setting("source_elevation", -1.5, 3.0, " m");
     // The source's own directivity is the file's.
-    render.tuning.sourcedirectivity = -1.0;
+    render.placement.tuning.sourcedirectivity = -1.0;
     return room;
 }
 
@@ -432,8 +432,8 @@ std::string describeRoom(const RoomFile& room) {
     const RoomModel model = buildRoomModel(room.render);
     const double volume = row.width * row.length * row.height;
     const double surface = 2.0 * (row.width * row.length + row.width * row.height + row.length * row.height);
-    const double scale = room.render.decay;
-    const BandValues times = bandDecayTimes(model, scale, room.render.tuning.taildamping);
+    const double scale = room.render.placement.decay;
+    const BandValues times = bandDecayTimes(model, scale, room.render.placement.tuning.taildamping);
     const double mid = midReverbTime(times);
 
     std::string text;

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "catalogue/room_render.h"
+#include "pipeline/room_render.h"
 #include "plugin/render_request.h"
 
 namespace corvane::cli {

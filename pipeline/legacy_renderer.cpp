@@ -1,4 +1,4 @@
-#include "catalogue/legacy_renderer.h"
+#include "pipeline/legacy_renderer.h"
 
 #include <algorithm>
 
@@ -17,34 +17,32 @@ double legacyOpenFactor(const RoomModel& room) {
 
 }  // namespace
 
-RenderedResponse renderImpulseResponseLegacy(const RoomModel& room, const Position& sourceFractions,
-                                             const Position& listenerFractions, std::int32_t rigMode,
-                                             double facing, double sampleRate, double sourceAim,
-                                             double spaceDirectivity, double fixedLength, std::int32_t seed,
-                                             double decayScale, const RenderStop& stop) {
+RenderedResponse renderImpulseResponseLegacy(const RenderInputs& inputs, const RenderStop& stop) {
+    const RoomModel& room = inputs.room;
     // The legacy model places source and listener as given, has no tuning
     // controls, no second slope, no early extension, no early/late balance, a
     // fixed head and no modal low end.
     RenderSetup setup;
-    setup.source = roomPoint(room, sourceFractions);
-    setup.listener = roomPoint(room, listenerFractions);
-    setup.rigMode = rigMode;
-    setup.facing = facingToward(setup.listener, setup.source, facing);
+    setup.source = roomPoint(room, inputs.sourceFractions);
+    setup.listener = roomPoint(room, inputs.listenerFractions);
+    setup.rigMode = inputs.rigMode;
+    setup.facing = facingToward(setup.listener, setup.source, inputs.facing);
     setup.headsize = 1.0;
-    setup.directivity = aimedDirectivity(spaceDirectivity, sourceAim, setup.source, setup.listener);
+    setup.directivity =
+        aimedDirectivity(inputs.spaceDirectivity, inputs.sourceAim, setup.source, setup.listener);
     const BandValues roomTimes = bandReverbTimes(room, legacyOpenFactor(room));
     for (std::size_t k = 0; k < roomTimes.size(); ++k) {
-        setup.decayTimes[k] = roomTimes[k] * decayScale;
+        setup.decayTimes[k] = roomTimes[k] * inputs.decayScale;
     }
     setup.mixingTime = mixingTime(room, 1.0);
     setup.tailStart = length(setup.source - setup.listener) / kSpeedOfSound + setup.mixingTime;
     setup.earlyEnd = setup.tailStart;
     setup.modalLowEnd = false;
-    setup.sampleRate = sampleRate;
+    setup.sampleRate = inputs.sampleRate;
     setup.sampleCount =
-        responseSampleCount(sampleRate, fixedLength,
+        responseSampleCount(inputs.sampleRate, inputs.fixedLength,
                             automaticLength(setup.decayTimes, 0.0, 1.0, setup.tailStart, setup.earlyEnd));
-    setup.seed = static_cast<std::uint32_t>(seed);
+    setup.seed = static_cast<std::uint32_t>(inputs.seed);
     return renderStages(room, setup, stop);
 }
 

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "catalogue/pipeline.h"
+#include "pipeline/pipeline.h"
 
 namespace corvane {
 namespace {
@@ -15,18 +15,13 @@ struct StoppableRender {
 };
 
 const StoppableRender renders[] = {
-    {"current",
-     [](const RenderStop& stop) {
-         return renderSpace(0, 0.34375, 1.0, 1.0, 0.0, 1, 48000.0, kRenderSeed, {}, stop);
-     }},
+    {"current", [](const RenderStop& stop) { return renderSpace(0, {.distance = 0.34375}, stop); }},
     {"legacy",
      [](const RenderStop& stop) {
-         return renderSpaceLegacy(0, 0.34375, 1.0, 1.0, 0.0, 2, 48000.0, kRenderSeed, stop);
+         return renderSpaceLegacy(0, {.distance = 0.34375, .rigMode = RigMode::Binaural}, stop);
      }},
     {"stage",
-     [](const RenderStop& stop) {
-         return renderStageSources(0, 0.34375, 1.0, 1.0, 0.0, 1, 48000.0, 60.0, {}, stop);
-     }},
+     [](const RenderStop& stop) { return renderStageSources(0, {.distance = 0.34375}, 60.0, stop); }},
 };
 
 // A render is asked between its steps whether to go on: once told to stop it

@@ -1,4 +1,4 @@
-#include "catalogue/pipeline.h"
+#include "pipeline/pipeline.h"
 
 #include <gtest/gtest.h>
 
@@ -8,51 +8,51 @@
 #include <utility>
 
 #include "catalogue/devices.h"
-#include "catalogue/finishing.h"
 #include "catalogue/legacy_overrides.h"
-#include "catalogue/legacy_renderer.h"
 #include "catalogue/materials.h"
 #include "catalogue/placement.h"
 #include "catalogue/room_model.h"
 #include "catalogue/spaces.h"
+#include "pipeline/finishing.h"
+#include "pipeline/legacy_renderer.h"
 #include "renderer/render.h"
 
 namespace corvane {
 namespace {
 
 /// The request values of a render; a low rate keeps the renders short.
-struct Settings {
-    double distance = 0.35;
-    double size = 1.0;
-    double decay = 1.0;
-    double facing = 0.0;
-    std::int32_t rigMode = SpeakerRig;
-    double sampleRate = 16000.0;
-    std::int32_t seed = kRenderSeed;
-};
-
-ImpulseResponse current(int space, const Settings& s, const RenderTuning& tuning = {}) {
-    return renderSpace(space, s.distance, s.size, s.decay, s.facing, s.rigMode, s.sampleRate, s.seed, tuning);
+SpacePlacement lowRate() {
+    return {.sampleRate = 16000.0};
 }
 
-ImpulseResponse legacy(int space, const Settings& s) {
-    return renderSpaceLegacy(space, s.distance, s.size, s.decay, s.facing, s.rigMode, s.sampleRate, s.seed);
+ImpulseResponse current(int space, SpacePlacement s, const RenderTuning& tuning = {}) {
+    s.tuning = tuning;
+    return renderSpace(space, s);
 }
 
 // The pipelines' steps done by hand, so that a test can change the row they start from.
-RenderedResponse renderRowByHand(const SpaceRow& row, const Settings& s) {
-    const RoomModel room = buildRoomModel(row, s.size);
-    return renderImpulseResponse(room, sourceFractions(row, room), placeListener(row, room, s.distance),
-                                 s.rigMode, s.facing, s.sampleRate, row.sourceAim, row.sourceDirectivity, 0.0,
-                                 s.seed, s.decay, row.secondSlopeWeight, row.secondSlopeRatio,
-                                 RenderTuning{});
+RenderInputs rowInputsByHand(const SpaceRow& row, const SpacePlacement& s) {
+    RenderInputs inputs{.room = buildRoomModel(row, s.size)};
+    inputs.sourceFractions = sourceFractions(row, inputs.room);
+    inputs.listenerFractions = placeListener(row, inputs.room, s.distance);
+    inputs.rigMode = s.rigMode;
+    inputs.facing = s.facing;
+    inputs.sampleRate = s.sampleRate;
+    inputs.sourceAim = row.sourceAim;
+    inputs.spaceDirectivity = row.sourceDirectivity;
+    inputs.seed = s.seed;
+    inputs.decayScale = s.decay;
+    inputs.secondSlopeWeight = row.secondSlopeWeight;
+    inputs.secondSlopeRatio = row.secondSlopeRatio;
+    return inputs;
 }
 
-RenderedResponse renderRowLegacyByHand(const SpaceRow& row, const Settings& s) {
-    const RoomModel room = buildRoomModel(row, s.size);
-    return renderImpulseResponseLegacy(room, sourceFractions(row, room), placeListener(row, room, s.distance),
-                                       s.rigMode, s.facing, s.sampleRate, row.sourceAim,
-                                       row.sourceDirectivity, 0.0, s.seed, s.decay);
+RenderedResponse renderRowByHand(const SpaceRow& row, const SpacePlacement& s) {
+    return renderImpulseResponse(rowInputsByHand(row, s));
+}
+
+RenderedResponse renderRowLegacyByHand(const SpaceRow& row, const SpacePlacement& s) {
+    return renderImpulseResponseLegacy(rowInputsByHand(row, s));
 }
 
 constexpr int kBedroom = 0;
@@ -60,20 +60,20 @@ constexpr int kBallroom = 37;
 constexpr int kTelephoneEarpiece = 102;
 
 TEST(Pipelines, AnIndexOutsideTheTableGivesAnEmptyResponse) {
-    Settings s;
+    SpacePlacement s = lowRate();
     s.sampleRate = 44100.0;
     for (const int index : {kSpaceCount, -1}) {
         const ImpulseResponse now = current(index, s);
         EXPECT_TRUE(now.channels.empty()) << index;
         EXPECT_EQ(now.sampleRate, 48000.0) << index;
-        const ImpulseResponse old = legacy(index, s);
+        const ImpulseResponse old = renderSpaceLegacy(index, s);
         EXPECT_TRUE(old.channels.empty()) << index;
         EXPECT_EQ(old.sampleRate, 48000.0) << index;
     }
 }
 
 TEST(RenderSpace, TheDeviceOfARowNeverReachesTheResponse) {
-    Settings s;
+    SpacePlacement s = lowRate();
     s.distance = 0.6;
     s.facing = 30.0;
     s.sampleRate = 48000.0;
@@ -90,8 +90,8 @@ TEST(RenderSpace, TheDeviceOfARowNeverReachesTheResponse) {
 }
 
 TEST(RenderSpace, TuningChangesTheCurrentRenderButNeverTheLegacyOne) {
-    Settings s;
-    s.rigMode = BinauralRig;
+    SpacePlacement s = lowRate();
+    s.rigMode = RigMode::Binaural;
     // A low diffusion lengthens the bedroom's 20 ms mixing time to 24 ms.
     RenderTuning diffuse;
     diffuse.diffusion = 0.25;
@@ -103,14 +103,14 @@ TEST(RenderSpace, TuningChangesTheCurrentRenderButNeverTheLegacyOne) {
     EXPECT_NE(current(kBedroom, s, smallHead).channels, plain.channels);
 
     // The legacy pipeline takes no tuning at all; its render is the untuned legacy renderer's.
-    EXPECT_EQ(legacy(kBedroom, s).channels,
+    EXPECT_EQ(renderSpaceLegacy(kBedroom, s).channels,
               finishImpulseResponse(renderRowLegacyByHand(spaceRow(kBedroom), s), spaceRow(kBedroom),
                                     s.sampleRate, Voicing::On)
                   .channels);
 }
 
 TEST(RenderSpaceLegacy, TheBallroomRendersItsLegacyRoom) {
-    Settings s;
+    SpacePlacement s = lowRate();
     s.decay = 0.2;
     s.sampleRate = 8000.0;
     const SpaceRow& row = legacySpaceRow(kBallroom);
@@ -118,7 +118,7 @@ TEST(RenderSpaceLegacy, TheBallroomRendersItsLegacyRoom) {
     EXPECT_EQ(row.length, 28.0);
     EXPECT_EQ(row.height, 7.0);
 
-    const ImpulseResponse ir = legacy(kBallroom, s);
+    const ImpulseResponse ir = renderSpaceLegacy(kBallroom, s);
     EXPECT_EQ(ir.channels,
               finishImpulseResponse(renderRowLegacyByHand(row, s), row, s.sampleRate, Voicing::On).channels);
     EXPECT_NE(ir.channels, finishImpulseResponse(renderRowLegacyByHand(spaceRow(kBallroom), s),
@@ -127,7 +127,7 @@ TEST(RenderSpaceLegacy, TheBallroomRendersItsLegacyRoom) {
 }
 
 TEST(RenderSpaceLegacy, TheTelephoneCarriesTheLegacyHighPass) {
-    Settings s;
+    SpacePlacement s = lowRate();
     s.sampleRate = 48000.0;
     const SpaceRow& row = legacySpaceRow(kTelephoneEarpiece);
     const auto finishedWith = [&](const DeviceFilterSet& filters) {
@@ -137,7 +137,7 @@ TEST(RenderSpaceLegacy, TheTelephoneCarriesTheLegacyHighPass) {
             .channels;
     };
 
-    const ImpulseResponse ir = legacy(kTelephoneEarpiece, s);
+    const ImpulseResponse ir = renderSpaceLegacy(kTelephoneEarpiece, s);
     ASSERT_EQ(legacyVoicingFilters(telephone).filters[0].frequency, 300.0);
     EXPECT_EQ(ir.channels, finishedWith(legacyVoicingFilters(telephone)));
     EXPECT_NE(ir.channels, finishedWith(deviceRow(telephone).filters));

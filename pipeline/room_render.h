@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <optional>
 
-#include "catalogue/pipeline.h"
 #include "catalogue/placement.h"
 #include "catalogue/room_model.h"
 #include "catalogue/spaces.h"
+#include "pipeline/pipeline.h"
 #include "renderer/records.h"
 #include "renderer/render_stop.h"
 
@@ -15,32 +15,30 @@ namespace corvane {
 
 /// A room to render that need not be a row of the table: the fields a row
 /// holds (a user's room file fills them), the source and listener either
-/// placed directly or by the row's own placement, and the render's settings.
+/// placed directly or by the row's own placement, and the space's placement.
 struct RoomRender {
-    SpaceRow row;
+    SpaceRow row{};
     /// Absorption of a face's own in place of its material's, in the row's
     /// face order; unset: the material's.
     std::array<std::optional<BandValues>, 6> ownFaceAbsorption{};
     /// The same for the row's extra surfaces.
     std::array<std::optional<BandValues>, 4> ownSurfaceAbsorption{};
     /// Fractions of the room's width, length and height; unset: the row's source.
-    std::optional<Position> source;
+    std::optional<Position> source{};
     /// Fractions of the room's width, length and height; unset: between the
     /// row's near and far listener positions, at the distance.
-    std::optional<Position> listener;
-    double distance = 0.35;
-    double size = 1.0;
-    double decay = 1.0;
-    /// Degrees the listener turns away from the source.
-    double facing = 0.0;
-    std::int32_t rigMode = 1;
-    double sampleRate = 48000.0;
-    std::int32_t seed = kRenderSeed;
-    RenderTuning tuning;
+    std::optional<Position> listener{};
+    /// The listener's distance (unless placed directly), the size, decay and
+    /// the render's settings.
+    SpacePlacement placement{};
 };
 
 /// The room's model at its size, with the absorption of its own.
 RoomModel buildRoomModel(const RoomRender& room);
+
+/// The inputs of the room's render: its model, source and listener placed,
+/// the row's aim, directivity and second slope, and the render's settings.
+RenderInputs renderInputs(const RoomRender& room);
 
 /// Renders the room with the current model, before finishing.
 RenderedResponse renderRoomUnfinished(const RoomRender& room, const RenderStop& stop = {});

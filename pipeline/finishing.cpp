@@ -1,4 +1,4 @@
-#include "catalogue/finishing.h"
+#include "pipeline/finishing.h"
 
 #include <algorithm>
 #include <cmath>

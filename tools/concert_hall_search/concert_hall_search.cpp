@@ -1,9 +1,8 @@
 // Searches face materials and round-number extra surfaces for a 28 x 50 x 18 m
 // concert hall whose band reverberation times round to the published figures.
 //
-// Build and run from the repository root:
-//   g++ -std=c++20 -O2 -I. scripts/concert_hall_search.cpp catalogue/materials.cpp catalogue/room_model.cpp
-//   ./a.out
+// Built with the rest (the target concert_hall_search); run it from the build
+// folder as tools/concert_hall_search/concert_hall_search. It takes no arguments.
 //
 // Faces: floor, ceiling, one material for the two side walls (x = 0, x = width) and
 // one for the two end walls (y = 0, y = length); no face is open. Extras: one or two

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "catalogue/pipeline.h"
+#include "pipeline/pipeline.h"
 
 namespace corvane {
 namespace {
@@ -15,7 +15,7 @@ double energy(const std::vector<double>& channel, std::size_t count) {
 }
 
 TEST(StageSources, LeftSourceThenRightSourceNormalisedTogether) {
-    const auto stage = renderStageSources(19, 0.35, 1.0, 1.0, 0.0, 1, 48000.0, 120.0, RenderTuning{});
+    const auto stage = renderStageSources(19, {}, 120.0);
     ASSERT_EQ(stage.channels.size(), 4u);
     EXPECT_DOUBLE_EQ(stage.sampleRate, 48000.0);
     for (const auto& channel : stage.channels)
@@ -35,7 +35,7 @@ TEST(StageSources, LeftSourceThenRightSourceNormalisedTogether) {
 
 TEST(StageSources, OutsideTheTableGivesNothing) {
     for (int space : {-1, 190}) {
-        const auto stage = renderStageSources(space, 0.35, 1.0, 1.0, 0.0, 1, 44100.0, 60.0, RenderTuning{});
+        const auto stage = renderStageSources(space, {.sampleRate = 44100.0}, 60.0);
         EXPECT_TRUE(stage.channels.empty());
         EXPECT_DOUBLE_EQ(stage.sampleRate, 48000.0);
     }
