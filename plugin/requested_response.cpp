@@ -11,7 +11,7 @@ namespace corvane {
 namespace {
 
 std::int32_t rigModeOf(const RenderRequest& request) {
-    return request.binaural ? 2 : 1;
+    return request.listeningMode == ListeningMode::binaural ? 2 : 1;
 }
 
 /// The request holds its quantised values as the parameters' floats; the
@@ -21,7 +21,7 @@ double wide(float value) {
 }
 
 ImpulseResponse renderSingle(const RenderRequest& request, const RenderStop& stop) {
-    if (request.modelVersion == 1)
+    if (request.modelVersion == ModelVersion::legacy)
         return renderSpaceLegacy(request.spaceIndex, wide(request.distance), wide(request.roomSize),
                                  wide(request.decay), wide(request.facing), rigModeOf(request),
                                  request.sampleRate, kRenderSeed, stop);
