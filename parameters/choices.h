@@ -19,9 +19,9 @@ inline constexpr std::array<std::string_view, 2> modelVersionChoices{"Current", 
 
 /// "Stereo input": how a stereo input enters the room.
 enum class StereoInput { eachSideToItsEar, foldedToCentre, twoStageSources };
-inline constexpr std::array<std::string_view, 3> stereoInputChoices{
-    "each side to its own ear, as in 1.0", "folded to one source in the centre",
-    "two sources, left and right on a stage"};
+inline constexpr std::array<std::string_view, 3> stereoInputChoices{"each side to its own ear, as in 1.0",
+                                                                    "folded to one source in the centre",
+                                                                    "two sources, left and right on a stage"};
 
 // Each reads the plain value the parameter state holds; a value between
 // entries, which only a damaged state could hold, reads as a sound entry.

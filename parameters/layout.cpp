@@ -2,10 +2,10 @@
 
 #include "catalogue/categories.h"
 #include "catalogue/spaces.h"
-#include "parameters/signal_limits.h"
 #include "parameters/choices.h"
 #include "parameters/ids.h"
 #include "parameters/room_texts.h"
+#include "parameters/signal_limits.h"
 #include "parameters/space_selection.h"
 #include "parameters/switch_parameter.h"
 #include "parameters/value_texts.h"
@@ -35,7 +35,7 @@ struct NumberRow {
     float interval = 0.0f;
     float skew = 1.0f;
     float defaultValue = 0.0f;
-    std::function<juce::String(float value)> text;
+    std::function<juce::String(float value)> text = nullptr;
 };
 
 struct ChoiceRow {
@@ -44,7 +44,7 @@ struct ChoiceRow {
     juce::StringArray choices;
     int defaultIndex = 0;
     /// Empty: the text is the entry's name.
-    std::function<juce::String(int entry)> text;
+    std::function<juce::String(int entry)> text = nullptr;
 };
 
 struct IntegerRow {
@@ -53,7 +53,7 @@ struct IntegerRow {
     int minimum = 0;
     int maximum = 0;
     int defaultValue = 0;
-    std::function<juce::String(int value)> text;
+    std::function<juce::String(int value)> text = nullptr;
 };
 
 /// Off by default.
@@ -65,8 +65,8 @@ struct SwitchRow {
 
 std::unique_ptr<juce::AudioParameterFloat> number(NumberRow row) {
     return std::make_unique<juce::AudioParameterFloat>(
-        parameterId(row.id), row.name, juce::NormalisableRange<float>(row.start, row.end, row.interval, row.skew),
-        row.defaultValue,
+        parameterId(row.id), row.name,
+        juce::NormalisableRange<float>(row.start, row.end, row.interval, row.skew), row.defaultValue,
         juce::AudioParameterFloatAttributes().withStringFromValueFunction(
             [text = std::move(row.text)](float value, int) { return text(value); }));
 }
@@ -137,7 +137,9 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout(const 
     static const int largestCategory = largestCategorySize();
 
     // The room texts describe the space, size and decay of the last block.
-    auto roomSize = [space = cells.spaceIndexCell](float value) { return roomSizeText(value, space->load()); };
+    auto roomSize = [space = cells.spaceIndexCell](float value) {
+        return roomSizeText(value, space->load());
+    };
     auto decay = [space = cells.spaceIndexCell, size = cells.roomSizeCell](float value) {
         return decayText(value, space->load(), size->load());
     };
@@ -148,7 +150,9 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout(const 
     auto roomInfo = [space = cells.spaceIndexCell, size = cells.roomSizeCell](float) {
         return roomInfoText(space->load(), size->load());
     };
-    auto preDelaySync = [tempo = cells.tempoCell](int entry) { return preDelaySyncText(entry, tempo->load()); };
+    auto preDelaySync = [tempo = cells.tempoCell](int entry) {
+        return preDelaySyncText(entry, tempo->load());
+    };
     auto spaceInCategory = [space = cells.spaceIndexCell](int position) {
         return spaceInCategoryText(position, space->load());
     };

@@ -33,7 +33,8 @@ template <typename Parameter, typename Value, Value (*decode)(float)>
 class ParameterReference {
 public:
     ParameterReference(const juce::AudioProcessorValueTreeState& state, const char* id)
-        : parameter(dynamic_cast<Parameter&>(*state.getParameter(id))), plain(*state.getRawParameterValue(id)) {}
+        : parameter(dynamic_cast<Parameter&>(*state.getParameter(id))),
+          plain(*state.getRawParameterValue(id)) {}
 
     Value get() const noexcept { return decode(plain.load()); }
 
@@ -63,10 +64,10 @@ using ChoiceReference = ParameterReference<juce::AudioParameterChoice, Choice, d
 struct ParameterSet {
     explicit ParameterSet(const juce::AudioProcessorValueTreeState& parameterState) : state(parameterState) {}
 
-private:
+    /// The state the references were looked up in, for tables that name
+    /// parameters by id (the editor's groups, the tool's settings).
     const juce::AudioProcessorValueTreeState& state;
 
-public:
     IndexReference space{state, ids::scene};
     NumberReference distance{state, ids::distance};
     NumberReference roomSize{state, ids::size};

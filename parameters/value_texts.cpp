@@ -136,8 +136,8 @@ juce::String preDelaySyncText(int entry, float tempo) {
 juce::String tailModulationText(float percent) {
     if (percent < 0.05f)
         return "off";
-    return (Phrase() << WholeNumber(percent) << " percent, " << Decimals(percent * 0.01f * maxTailModulationMs, 2)
-                     << " milliseconds of movement")
+    return (Phrase() << WholeNumber(percent) << " percent, "
+                     << Decimals(percent * 0.01f * maxTailModulationMs, 2) << " milliseconds of movement")
         .text();
 }
 

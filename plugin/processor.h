@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "catalogue/device_stage.h"
+#include "parameters/choices.h"
 #include "parameters/layout.h"
+#include "parameters/parameter_set.h"
 #include "parameters/space_selection.h"
 #include "plugin/decay_curves.h"
 #include "plugin/engine_sets.h"
@@ -52,7 +54,9 @@ public:
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
 
     /// The parameter state, for tests and the command-line tool.
-    juce::AudioProcessorValueTreeState& getParameterState() { return parameters; }
+    juce::AudioProcessorValueTreeState& getParameterState() { return state; }
+    /// Every parameter, typed.
+    const ParameterSet& getParameterSet() const { return parameters; }
 
     /// The render request the current parameters ask for.
     RenderRequest makeRenderRequest() const;
@@ -63,9 +67,6 @@ private:
     void run() override;
     /// Tells the render thread to exit, wakes it and waits for it.
     void stopRenderThread();
-
-    /// Sets a parameter to a plain value as if the user had set it.
-    void setParameterValue(const char* id, float value);
 
     void syncSpaceSelection();
 
@@ -93,7 +94,8 @@ private:
     /// Asks the render thread for the response the parameters ask for, if it changed.
     void requestResponse(const RenderRequest& request);
     /// The wet pair from the input: as it is, or folded to mono.
-    void takeWetInput(const juce::AudioBuffer<float>& buffer, int numInputs, int stereoMode, int numSamples);
+    void takeWetInput(const juce::AudioBuffer<float>& buffer, int numInputs, StereoInput stereoInput,
+                      int numSamples);
     void voiceDevice(const RenderRequest& request, int space, int numSamples);
     void convolve(int numSamples);
     void runWetStages(const juce::AudioBuffer<float>& buffer, const RenderRequest& request, int space,
@@ -104,7 +106,8 @@ private:
     std::shared_ptr<std::atomic<float>> roomSizeCell = std::make_shared<std::atomic<float>>(1.0f);
     std::shared_ptr<std::atomic<float>> decayCell = std::make_shared<std::atomic<float>>(1.0f);
     std::shared_ptr<std::atomic<float>> tempoCell = std::make_shared<std::atomic<float>>(120.0f);
-    juce::AudioProcessorValueTreeState parameters;
+    juce::AudioProcessorValueTreeState state;
+    const ParameterSet parameters{state};
 
     MonoDetection monoDetection;
     PreDelay preDelay;

@@ -21,11 +21,12 @@ bool operator==(const RenderRequest& a, const RenderRequest& b) {
     using juce::approximatelyEqual;
     const auto& ta = a.tuning;
     const auto& tb = b.tuning;
-    return a.spaceIndex == b.spaceIndex && a.listeningMode == b.listeningMode && a.modelVersion == b.modelVersion &&
-           a.twoSources == b.twoSources && approximatelyEqual(a.distance, b.distance) &&
-           approximatelyEqual(a.roomSize, b.roomSize) && approximatelyEqual(a.decay, b.decay) &&
-           approximatelyEqual(a.facing, b.facing) && approximatelyEqual(a.stageWidth, b.stageWidth) &&
-           approximatelyEqual(a.sampleRate, b.sampleRate) && approximatelyEqual(ta.diffusion, tb.diffusion) &&
+    return a.spaceIndex == b.spaceIndex && a.listeningMode == b.listeningMode &&
+           a.modelVersion == b.modelVersion && a.twoSources == b.twoSources &&
+           approximatelyEqual(a.distance, b.distance) && approximatelyEqual(a.roomSize, b.roomSize) &&
+           approximatelyEqual(a.decay, b.decay) && approximatelyEqual(a.facing, b.facing) &&
+           approximatelyEqual(a.stageWidth, b.stageWidth) && approximatelyEqual(a.sampleRate, b.sampleRate) &&
+           approximatelyEqual(ta.diffusion, tb.diffusion) &&
            approximatelyEqual(ta.taildamping, tb.taildamping) &&
            approximatelyEqual(ta.earlylate, tb.earlylate) &&
            approximatelyEqual(ta.listenerheight, tb.listenerheight) &&

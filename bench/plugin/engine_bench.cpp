@@ -33,9 +33,9 @@ const RenderCacheEntry& cathedralStage() {
     static const RenderCacheEntry entry = [] {
         CorvaneProcessor processor;
         auto* scene = processor.getParameterState().getParameter(ids::scene);
-        scene->setValueNotifyingHost(scene->convertTo0to1(42.0f));
+        setPlainValue(*scene, 42.0f);
         auto* stereo = processor.getParameterState().getParameter(ids::stereoinput);
-        stereo->setValueNotifyingHost(stereo->convertTo0to1(2.0f));
+        setPlainValue(*stereo, 2.0f);
         const auto request = processor.makeRenderRequest();
         return makeCacheEntry(request, renderRequestedResponse(request), 0);
     }();
