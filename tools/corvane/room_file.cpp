@@ -381,6 +381,7 @@ RoomFile readRoomFile(const juce::File& file) {
 
 juce::String roomFileText(int space, const RenderRequest& request) {
     const SpaceRow& row = spaceRow(space);
+    const bool binaural = request.listeningMode == ListeningMode::binaural;
     juce::Array<juce::var> extras;
     for (std::size_t i = 0; i < static_cast<std::size_t>(row.extraSurfaceCount); ++i)
         extras.add(
@@ -413,16 +414,15 @@ juce::String roomFileText(int space, const RenderRequest& request) {
                           {"far", fractions(row.farListenerX, row.farListenerY, row.farListenerHeight)},
                           {"distance", wide(request.distance)}})},
                  {"facing", wide(request.facing)}})},
-        {"rendering",
-         object({{"listening_mode", request.listeningMode == ListeningMode::binaural ? kBinaural : kSpeakers},
-                 {"head_size", request.tuning.headsize},
-                 {"sample_rate", request.sampleRate},
-                 {"decay_scale", wide(request.decay)},
-                 {"diffusion", request.tuning.diffusion},
-                 {"tail_damping", request.tuning.taildamping},
-                 {"early_late_balance", request.tuning.earlylate},
-                 {"listener_height", request.tuning.listenerheight},
-                 {"source_elevation", request.tuning.sourceelevation}})},
+        {"rendering", object({{"listening_mode", binaural ? kBinaural : kSpeakers},
+                              {"head_size", request.tuning.headsize},
+                              {"sample_rate", request.sampleRate},
+                              {"decay_scale", wide(request.decay)},
+                              {"diffusion", request.tuning.diffusion},
+                              {"tail_damping", request.tuning.taildamping},
+                              {"early_late_balance", request.tuning.earlylate},
+                              {"listener_height", request.tuning.listenerheight},
+                              {"source_elevation", request.tuning.sourceelevation}})},
     });
     return juce::JSON::toString(root) + "\n";
 }
