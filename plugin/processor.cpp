@@ -18,8 +18,8 @@ CorvaneProcessor::CorvaneProcessor()
                                .withInput("Input", juce::AudioChannelSet::stereo(), true)
                                .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
       juce::Thread("Corvane render"),
-      state(*this, nullptr, "CORVANE",
-            createParameterLayout({spaceIndexCell, roomSizeCell, decayCell, tempoCell})) {}
+      parameterState(*this, nullptr, "CORVANE",
+                     createParameterLayout({spaceIndexCell, roomSizeCell, decayCell, tempoCell})) {}
 
 CorvaneProcessor::~CorvaneProcessor() {
     stopRenderThread();

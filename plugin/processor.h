@@ -54,7 +54,7 @@ public:
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
 
     /// The parameter state, for tests and the command-line tool.
-    juce::AudioProcessorValueTreeState& getParameterState() { return state; }
+    juce::AudioProcessorValueTreeState& getParameterState() { return parameterState; }
     /// Every parameter, typed.
     const ParameterSet& getParameterSet() const { return parameters; }
 
@@ -106,8 +106,8 @@ private:
     std::shared_ptr<std::atomic<float>> roomSizeCell = std::make_shared<std::atomic<float>>(1.0f);
     std::shared_ptr<std::atomic<float>> decayCell = std::make_shared<std::atomic<float>>(1.0f);
     std::shared_ptr<std::atomic<float>> tempoCell = std::make_shared<std::atomic<float>>(120.0f);
-    juce::AudioProcessorValueTreeState state;
-    const ParameterSet parameters{state};
+    juce::AudioProcessorValueTreeState parameterState;
+    const ParameterSet parameters{parameterState};
 
     MonoDetection monoDetection;
     PreDelay preDelay;

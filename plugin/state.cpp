@@ -74,9 +74,9 @@ bool isSafeToParse(const void* data, int sizeInBytes) {
 }  // namespace
 
 void CorvaneProcessor::getStateInformation(juce::MemoryBlock& destData) {
-    auto copy = state.copyState();
-    copy.setProperty(stateVersionProperty, currentStateVersion, nullptr);
-    if (auto xml = copy.createXml())
+    auto state = parameterState.copyState();
+    state.setProperty(stateVersionProperty, currentStateVersion, nullptr);
+    if (auto xml = state.createXml())
         copyXmlToBinary(*xml, destData);
 }
 
@@ -84,12 +84,12 @@ void CorvaneProcessor::setStateInformation(const void* data, int sizeInBytes) {
     if (!isSafeToParse(data, sizeInBytes))
         return;
     const auto xml = getXmlFromBinary(data, sizeInBytes);
-    if (xml == nullptr || !xml->hasTagName(state.state.getType()))
+    if (xml == nullptr || !xml->hasTagName(parameterState.state.getType()))
         return;
 
     const bool hasVersion = xml->hasAttribute(stateVersionProperty.toString());
     const int version = xml->getIntAttribute(stateVersionProperty.toString(), 0);
-    state.replaceState(withoutValuesThatAreNotNumbers(juce::ValueTree::fromXml(*xml)));
+    parameterState.replaceState(withoutValuesThatAreNotNumbers(juce::ValueTree::fromXml(*xml)));
 
     // Earlier releases had no stage arrangement, and version-less ones knew
     // only the legacy model.
