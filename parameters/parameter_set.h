@@ -36,8 +36,10 @@ public:
         : parameter(dynamic_cast<Parameter&>(*state.getParameter(id))),
           plain(*state.getRawParameterValue(id)) {}
 
+    /// The value now, as the audio thread reads it.
     Value get() const noexcept { return decode(plain.load()); }
 
+    /// Sets the value as a person would: the host hears of it.
     void set(Value value) const {
         if constexpr (std::is_enum_v<Value>)
             setPlainValue(parameter, static_cast<float>(static_cast<int>(value)));
