@@ -2,7 +2,9 @@
 
 namespace corvane::ids {
 
-// Parameter identifiers, in the order the layout adds them.
+// The identifiers hosts, saved states and the tool know the parameters by, in
+// the order the layout adds them. Each parameter is declared by its row in
+// layout.cpp and reached through its typed reference in parameter_set.h.
 inline constexpr const char* scene = "scene";
 inline constexpr const char* distance = "distance";
 inline constexpr const char* size = "size";

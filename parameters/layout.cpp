@@ -2,8 +2,10 @@
 
 #include "catalogue/categories.h"
 #include "catalogue/spaces.h"
+#include "parameters/choices.h"
 #include "parameters/ids.h"
 #include "parameters/room_texts.h"
+#include "parameters/signal_limits.h"
 #include "parameters/space_selection.h"
 #include "parameters/switch_parameter.h"
 #include "parameters/value_texts.h"
@@ -20,33 +22,83 @@ juce::ParameterID parameterId(const char* id) {
     return juce::ParameterID{id, ids::versionHint};
 }
 
-using FloatText = std::function<juce::String(float value, int maximumLength)>;
+// One row per parameter. Texts are never shortened, whatever length the host
+// offers.
 
-// Texts are never shortened, whatever length the host offers.
-FloatText ofValue(juce::String (*rule)(float)) {
-    return [rule](float value, int) { return rule(value); };
+/// A continuous parameter; the range reads as juce::NormalisableRange's.
+struct NumberRow {
+    const char* id = "";
+    const char* name = "";
+    float start = 0.0f;
+    float end = 1.0f;
+    /// 0 is continuous.
+    float interval = 0.0f;
+    float skew = 1.0f;
+    float defaultValue = 0.0f;
+    std::function<juce::String(float value)> text = nullptr;
+};
+
+struct ChoiceRow {
+    const char* id = "";
+    const char* name = "";
+    juce::StringArray choices;
+    int defaultIndex = 0;
+    /// Empty: the text is the entry's name.
+    std::function<juce::String(int entry)> text = nullptr;
+};
+
+struct IntegerRow {
+    const char* id = "";
+    const char* name = "";
+    int minimum = 0;
+    int maximum = 0;
+    int defaultValue = 0;
+    std::function<juce::String(int value)> text = nullptr;
+};
+
+/// Off by default.
+struct SwitchRow {
+    const char* id = "";
+    const char* name = "";
+    juce::String (*text)(bool on) = nullptr;
+};
+
+std::unique_ptr<juce::AudioParameterFloat> number(NumberRow row) {
+    return std::make_unique<juce::AudioParameterFloat>(
+        parameterId(row.id), row.name,
+        juce::NormalisableRange<float>(row.start, row.end, row.interval, row.skew), row.defaultValue,
+        juce::AudioParameterFloatAttributes().withStringFromValueFunction(
+            [text = std::move(row.text)](float value, int) { return text(value); }));
 }
 
-void addFloat(juce::AudioProcessorValueTreeState::ParameterLayout& layout, const char* id, const char* name,
-              float start, float end, float interval, float skew, float defaultValue, FloatText text) {
-    layout.add(std::make_unique<juce::AudioParameterFloat>(
-        parameterId(id), name, juce::NormalisableRange<float>(start, end, interval, skew), defaultValue,
-        juce::AudioParameterFloatAttributes().withStringFromValueFunction(std::move(text))));
+std::unique_ptr<juce::AudioParameterChoice> choice(ChoiceRow row) {
+    juce::AudioParameterChoiceAttributes attributes;
+    if (row.text)
+        attributes = attributes.withStringFromValueFunction(
+            [text = std::move(row.text)](int entry, int) { return text(entry); });
+    return std::make_unique<juce::AudioParameterChoice>(parameterId(row.id), row.name, row.choices,
+                                                        row.defaultIndex, attributes);
 }
 
-void addChoice(juce::AudioProcessorValueTreeState::ParameterLayout& layout, const char* id, const char* name,
-               const juce::StringArray& choices, int defaultIndex,
-               const juce::AudioParameterChoiceAttributes& attributes = {}) {
-    layout.add(std::make_unique<juce::AudioParameterChoice>(parameterId(id), name, choices, defaultIndex,
-                                                            attributes));
+std::unique_ptr<juce::AudioParameterInt> integer(IntegerRow row) {
+    return std::make_unique<juce::AudioParameterInt>(
+        parameterId(row.id), row.name, row.minimum, row.maximum, row.defaultValue,
+        juce::AudioParameterIntAttributes().withStringFromValueFunction(
+            [text = std::move(row.text)](int value, int) { return text(value); }));
 }
 
-void addSwitch(juce::AudioProcessorValueTreeState::ParameterLayout& layout, const char* id, const char* name,
-               juce::String (*rule)(bool)) {
-    layout.add(
-        std::make_unique<SwitchParameter>(parameterId(id), name, false,
-                                          juce::AudioParameterBoolAttributes().withStringFromValueFunction(
-                                              [rule](bool on, int) { return rule(on); })));
+std::unique_ptr<SwitchParameter> onOff(SwitchRow row) {
+    return std::make_unique<SwitchParameter>(parameterId(row.id), row.name, false,
+                                             juce::AudioParameterBoolAttributes().withStringFromValueFunction(
+                                                 [text = row.text](bool on, int) { return text(on); }));
+}
+
+template <std::size_t count>
+juce::StringArray choiceList(const std::array<std::string_view, count>& entries) {
+    juce::StringArray choices;
+    for (const auto entry : entries)
+        choices.add(toString(entry));
+    return choices;
 }
 
 juce::StringArray spaceChoices() {
@@ -85,79 +137,65 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout(const 
     static const int largestCategory = largestCategorySize();
 
     // The room texts describe the space, size and decay of the last block.
-    auto roomSize = [space = cells.spaceIndexCell](float value, int) {
+    auto roomSize = [space = cells.spaceIndexCell](float value) {
         return roomSizeText(value, space->load());
     };
-    auto decay = [space = cells.spaceIndexCell, size = cells.roomSizeCell](float value, int) {
+    auto decay = [space = cells.spaceIndexCell, size = cells.roomSizeCell](float value) {
         return decayText(value, space->load(), size->load());
     };
-    auto distance = [space = cells.spaceIndexCell, size = cells.roomSizeCell, decayFactor = cells.decayCell](
-                        float value, int) {
+    auto distance = [space = cells.spaceIndexCell, size = cells.roomSizeCell,
+                     decayFactor = cells.decayCell](float value) {
         return distanceText(value, space->load(), size->load(), decayFactor->load());
     };
-    auto roomInfo = [space = cells.spaceIndexCell, size = cells.roomSizeCell](float, int) {
+    auto roomInfo = [space = cells.spaceIndexCell, size = cells.roomSizeCell](float) {
         return roomInfoText(space->load(), size->load());
     };
-    auto preDelaySync = [tempo = cells.tempoCell](int entry, int) {
+    auto preDelaySync = [tempo = cells.tempoCell](int entry) {
         return preDelaySyncText(entry, tempo->load());
     };
-    auto spaceInCategory = [space = cells.spaceIndexCell](int position, int) {
+    auto spaceInCategory = [space = cells.spaceIndexCell](int position) {
         return spaceInCategoryText(position, space->load());
     };
 
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    addChoice(layout, ids::scene, "Space", spaceChoices(), 0);
-    addFloat(layout, ids::distance, "Distance", 0.0f, 1.0f, 0.0f, 1.0f, 0.35f, distance);
-    addFloat(layout, ids::size, "Room size", 0.25f, 4.0f, 0.0f, 0.5f, 1.0f, roomSize);
-    addFloat(layout, ids::decay, "Decay", 0.15f, 2.0f, 0.0f, 0.6f, 1.0f, decay);
-    addFloat(layout, ids::facing, "Listener angle", -180.0f, 180.0f, 1.0f, 1.0f, 0.0f,
-             ofValue(listenerAngleText));
-    addChoice(layout, ids::mode, "Listening mode", {"Speakers", "Binaural headphones"}, 0);
-    addFloat(layout, ids::mix, "Mix", 0.0f, 1.0f, 0.0f, 1.0f, 1.0f, ofValue(mixText));
-    addFloat(layout, ids::predelay, "Pre-delay", 0.0f, 250.0f, 0.1f, 1.0f, 0.0f, ofValue(preDelayText));
-    addFloat(layout, ids::width, "Width", 0.0f, 2.0f, 0.01f, 1.0f, 1.0f, ofValue(widthText));
-    addFloat(layout, ids::lowcut, "Low cut", 20.0f, 500.0f, 1.0f, 0.4f, 20.0f, ofValue(lowCutText));
-    addFloat(layout, ids::highcut, "High cut", 1000.0f, 20000.0f, 1.0f, 0.4f, 20000.0f, ofValue(highCutText));
-    addFloat(layout, ids::output, "Output", -24.0f, 12.0f, 0.1f, 1.0f, 0.0f, ofValue(outputText));
-    addChoice(layout, ids::modelversion, "Model version", {"Current", "Legacy zero point nine"}, 0);
-    addChoice(layout, ids::category, "Category", categoryChoices(), 0);
-    layout.add(std::make_unique<juce::AudioParameterInt>(
-        parameterId(ids::categoryposition), "Space in category", 0, largestCategory - 1, 0,
-        juce::AudioParameterIntAttributes().withStringFromValueFunction(spaceInCategory)));
-    addFloat(layout, ids::roominfo, "Room info", 0.0f, 1.0f, 0.0f, 1.0f, 0.0f, roomInfo);
-    addFloat(layout, ids::character, "Character", 0.0f, 2.0f, 0.01f, 1.0f, 1.0f, ofValue(characterText));
-    addChoice(layout, ids::predelaysync, "Pre-delay sync", noteValueChoices(), 0,
-              juce::AudioParameterChoiceAttributes().withStringFromValueFunction(preDelaySync));
-    addFloat(layout, ids::tailmod, "Tail modulation", 0.0f, 100.0f, 0.1f, 1.0f, 0.0f,
-             ofValue(tailModulationText));
-    addFloat(layout, ids::tailmodrate, "Tail modulation rate", 0.05f, 3.0f, 0.01f, 0.5f, 0.3f,
-             ofValue(tailModulationRateText));
-    addFloat(layout, ids::crossfeed, "Crossfeed", 0.0f, 100.0f, 1.0f, 1.0f, 0.0f, ofValue(crossfeedText));
-    addFloat(layout, ids::duck, "Ducking", 0.0f, 24.0f, 0.1f, 1.0f, 0.0f, ofValue(duckingText));
-    addFloat(layout, ids::duckthreshold, "Ducking threshold", -60.0f, 0.0f, 0.5f, 1.0f, -30.0f,
-             ofValue(duckingThresholdText));
-    addFloat(layout, ids::duckrelease, "Ducking release", 20.0f, 2000.0f, 1.0f, 0.5f, 300.0f,
-             ofValue(duckingReleaseText));
-    addFloat(layout, ids::diffusion, "Diffusion", 0.2f, 5.0f, 0.0f, 0.5f, 1.0f, ofValue(diffusionText));
-    addFloat(layout, ids::taildamping, "Tail damping", 0.2f, 5.0f, 0.0f, 0.5f, 1.0f,
-             ofValue(tailDampingText));
-    addFloat(layout, ids::earlylate, "Early late balance", 0.0f, 1.0f, 0.005f, 1.0f, 0.5f,
-             ofValue(earlyLateBalanceText));
-    addFloat(layout, ids::listenerheight, "Listener height", -1.5f, 3.0f, 0.01f, 1.0f, 0.0f,
-             ofValue(listenerHeightText));
-    addFloat(layout, ids::sourceelevation, "Source elevation", -1.5f, 3.0f, 0.01f, 1.0f, 0.0f,
-             ofValue(sourceElevationText));
-    addFloat(layout, ids::sourcedirectivity, "Source directivity", -0.05f, 1.0f, 0.01f, 1.0f, -0.05f,
-             ofValue(sourceDirectivityText));
-    addFloat(layout, ids::headsize, "Head size", 0.6f, 1.6f, 0.01f, 1.0f, 1.0f, ofValue(headSizeText));
-    addSwitch(layout, ids::freeze, "Freeze", freezeText);
-    addSwitch(layout, ids::randomspace, "Random space", randomSpaceText);
-    addChoice(layout, ids::stereoinput, "Stereo input",
-              {"each side to its own ear, as in 1.0", "folded to one source in the centre",
-               "two sources, left and right on a stage"},
-              2);
-    addFloat(layout, ids::stagewidth, "Stage width", 0.0f, 120.0f, 1.0f, 1.0f, 60.0f,
-             ofValue(stageWidthText));
+    // clang-format off
+    layout.add(
+        choice({.id = ids::scene, .name = "Space", .choices = spaceChoices()}),
+        number({.id = ids::distance, .name = "Distance", .defaultValue = 0.35f, .text = distance}),
+        number({.id = ids::size, .name = "Room size", .start = 0.25f, .end = 4.0f, .skew = 0.5f, .defaultValue = 1.0f, .text = roomSize}),
+        number({.id = ids::decay, .name = "Decay", .start = 0.15f, .end = 2.0f, .skew = 0.6f, .defaultValue = 1.0f, .text = decay}),
+        number({.id = ids::facing, .name = "Listener angle", .start = -180.0f, .end = 180.0f, .interval = 1.0f, .text = listenerAngleText}),
+        choice({.id = ids::mode, .name = "Listening mode", .choices = choiceList(listeningModeChoices)}),
+        number({.id = ids::mix, .name = "Mix", .defaultValue = 1.0f, .text = mixText}),
+        number({.id = ids::predelay, .name = "Pre-delay", .end = maxPreDelayMs, .interval = 0.1f, .text = preDelayText}),
+        number({.id = ids::width, .name = "Width", .end = 2.0f, .interval = 0.01f, .defaultValue = 1.0f, .text = widthText}),
+        number({.id = ids::lowcut, .name = "Low cut", .start = 20.0f, .end = 500.0f, .interval = 1.0f, .skew = 0.4f, .defaultValue = 20.0f, .text = lowCutText}),
+        number({.id = ids::highcut, .name = "High cut", .start = 1000.0f, .end = 20000.0f, .interval = 1.0f, .skew = 0.4f, .defaultValue = 20000.0f, .text = highCutText}),
+        number({.id = ids::output, .name = "Output", .start = -24.0f, .end = 12.0f, .interval = 0.1f, .text = outputText}),
+        choice({.id = ids::modelversion, .name = "Model version", .choices = choiceList(modelVersionChoices)}),
+        choice({.id = ids::category, .name = "Category", .choices = categoryChoices()}),
+        integer({.id = ids::categoryposition, .name = "Space in category", .maximum = largestCategory - 1, .text = spaceInCategory}),
+        number({.id = ids::roominfo, .name = "Room info", .text = roomInfo}),
+        number({.id = ids::character, .name = "Character", .end = 2.0f, .interval = 0.01f, .defaultValue = 1.0f, .text = characterText}),
+        choice({.id = ids::predelaysync, .name = "Pre-delay sync", .choices = noteValueChoices(), .text = preDelaySync}),
+        number({.id = ids::tailmod, .name = "Tail modulation", .end = 100.0f, .interval = 0.1f, .text = tailModulationText}),
+        number({.id = ids::tailmodrate, .name = "Tail modulation rate", .start = 0.05f, .end = 3.0f, .interval = 0.01f, .skew = 0.5f, .defaultValue = 0.3f, .text = tailModulationRateText}),
+        number({.id = ids::crossfeed, .name = "Crossfeed", .end = 100.0f, .interval = 1.0f, .text = crossfeedText}),
+        number({.id = ids::duck, .name = "Ducking", .end = 24.0f, .interval = 0.1f, .text = duckingText}),
+        number({.id = ids::duckthreshold, .name = "Ducking threshold", .start = -60.0f, .end = 0.0f, .interval = 0.5f, .defaultValue = -30.0f, .text = duckingThresholdText}),
+        number({.id = ids::duckrelease, .name = "Ducking release", .start = 20.0f, .end = 2000.0f, .interval = 1.0f, .skew = 0.5f, .defaultValue = 300.0f, .text = duckingReleaseText}),
+        number({.id = ids::diffusion, .name = "Diffusion", .start = 0.2f, .end = 5.0f, .skew = 0.5f, .defaultValue = 1.0f, .text = diffusionText}),
+        number({.id = ids::taildamping, .name = "Tail damping", .start = 0.2f, .end = 5.0f, .skew = 0.5f, .defaultValue = 1.0f, .text = tailDampingText}),
+        number({.id = ids::earlylate, .name = "Early late balance", .interval = 0.005f, .defaultValue = 0.5f, .text = earlyLateBalanceText}),
+        number({.id = ids::listenerheight, .name = "Listener height", .start = -1.5f, .end = 3.0f, .interval = 0.01f, .text = listenerHeightText}),
+        number({.id = ids::sourceelevation, .name = "Source elevation", .start = -1.5f, .end = 3.0f, .interval = 0.01f, .text = sourceElevationText}),
+        number({.id = ids::sourcedirectivity, .name = "Source directivity", .start = -0.05f, .end = 1.0f, .interval = 0.01f, .defaultValue = -0.05f, .text = sourceDirectivityText}),
+        number({.id = ids::headsize, .name = "Head size", .start = 0.6f, .end = 1.6f, .interval = 0.01f, .defaultValue = 1.0f, .text = headSizeText}),
+        onOff({.id = ids::freeze, .name = "Freeze", .text = freezeText}),
+        onOff({.id = ids::randomspace, .name = "Random space", .text = randomSpaceText}),
+        choice({.id = ids::stereoinput, .name = "Stereo input", .choices = choiceList(stereoInputChoices), .defaultIndex = static_cast<int>(StereoInput::twoStageSources)}),
+        number({.id = ids::stagewidth, .name = "Stage width", .end = 120.0f, .interval = 1.0f, .defaultValue = 60.0f, .text = stageWidthText}));
+    // clang-format on
     return layout;
 }
 

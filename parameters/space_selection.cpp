@@ -5,24 +5,14 @@
 
 #include "catalogue/categories.h"
 #include "catalogue/spaces.h"
-#include "parameters/ids.h"
 #include "parameters/value_texts.h"
 
 namespace corvane {
 
 namespace {
 
-int rawInteger(juce::AudioProcessorValueTreeState& parameters, const char* id) {
-    return static_cast<int>(parameters.getRawParameterValue(id)->load());
-}
-
-int selectedSpace(juce::AudioProcessorValueTreeState& parameters) {
-    return std::clamp(rawInteger(parameters, ids::scene), 0, kSpaceCount - 1);
-}
-
-void setParameter(juce::AudioProcessorValueTreeState& parameters, const char* id, int value) {
-    if (auto* parameter = parameters.getParameter(id))
-        parameter->setValueNotifyingHost(parameter->convertTo0to1(static_cast<float>(value)));
+int selectedSpace(const ParameterSet& parameters) {
+    return std::clamp(parameters.space.get(), 0, kSpaceCount - 1);
 }
 
 int categoryOf(int space) {
@@ -35,28 +25,28 @@ void SpaceSelection::reset() {
     lastSpace = -1;
 }
 
-void SpaceSelection::sync(juce::AudioProcessorValueTreeState& parameters) {
-    const bool randomButtonDown = parameters.getRawParameterValue(ids::randomspace)->load() > 0.5f;
+void SpaceSelection::sync(const ParameterSet& parameters) {
+    const bool randomButtonDown = parameters.randomSpace.get();
     if (randomButtonDown && !randomButtonWasDown) {
         const int current = selectedSpace(parameters);
         int drawn = current;
         while (drawn == current)
             drawn = spaceRandom.nextInt(kSpaceCount);
-        setParameter(parameters, ids::scene, drawn);
-        setParameter(parameters, ids::randomspace, 0);
+        parameters.space.set(drawn);
+        parameters.randomSpace.set(false);
     }
     randomButtonWasDown = randomButtonDown;
 
     int space = selectedSpace(parameters);
-    const int category = rawInteger(parameters, ids::category);
-    const int position = rawInteger(parameters, ids::categoryposition);
+    const int category = parameters.category.get();
+    const int position = parameters.spaceInCategory.get();
 
     if (lastSpace < 0) {
         lastSpace = space;
         lastCategory = categoryOf(space);
         lastPosition = positionInCategory(space);
-        setParameter(parameters, ids::category, lastCategory);
-        setParameter(parameters, ids::categoryposition, lastPosition);
+        parameters.category.set(lastCategory);
+        parameters.spaceInCategory.set(lastPosition);
         return;
     }
 
@@ -75,7 +65,7 @@ void SpaceSelection::sync(juce::AudioProcessorValueTreeState& parameters) {
             return;
         }
         if (chosen != space)
-            setParameter(parameters, ids::scene, chosen);
+            parameters.space.set(chosen);
         space = chosen;
     }
 
@@ -83,9 +73,9 @@ void SpaceSelection::sync(juce::AudioProcessorValueTreeState& parameters) {
     lastCategory = categoryOf(space);
     lastPosition = positionInCategory(space);
     if (category != lastCategory)
-        setParameter(parameters, ids::category, lastCategory);
+        parameters.category.set(lastCategory);
     if (position != lastPosition)
-        setParameter(parameters, ids::categoryposition, lastPosition);
+        parameters.spaceInCategory.set(lastPosition);
 }
 
 juce::String spaceInCategoryText(int position, int currentSpace) {

@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "parameters/parameter_set.h"
+
 namespace corvane {
 
 /// Keeps "Space", "Category", "Space in category" and "Random space"
@@ -16,7 +18,7 @@ public:
 
     /// Turns this block's handle changes into a space and sets the handles
     /// to match it. A direct change of "Space" wins over the handles.
-    void sync(juce::AudioProcessorValueTreeState& parameters);
+    void sync(const ParameterSet& parameters);
 
 private:
     int lastSpace = -1;

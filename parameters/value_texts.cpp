@@ -5,6 +5,9 @@
 #include <cmath>
 
 #include "parameters/layout.h"
+#include "parameters/render_steps.h"
+#include "parameters/signal_limits.h"
+#include "renderer/listener_rig.h"
 
 namespace corvane {
 
@@ -42,18 +45,19 @@ juce::String Phrase::text() const {
 
 namespace {
 
+// The head of the binaural model at size 1.
+constexpr float headRadiusCentimetres = static_cast<float>(kAverageHeadRadius * 100.0);
+
 bool isNearOne(float factor) {
     return factor > 0.995f && factor < 1.005f;
 }
 
-// The render request rounds the directivity to the nearest 1/50, halves away
-// from zero, and the renderer takes every value that is not negative after
-// that as an amount between omnidirectional and cardioid: the legal value
-// nearest 0, a few billionths below it, is rendered omnidirectional.
-constexpr double kDirectivitySteps = 50.0;
-
+// The render request rounds the directivity to whole steps, halves away from
+// zero, and the renderer takes every value that is not negative after that as
+// an amount between omnidirectional and cardioid: the legal value nearest 0, a
+// few billionths below it, is rendered omnidirectional.
 bool rendersSpaceDirectivity(float directivity) {
-    return std::round(static_cast<double>(directivity) * kDirectivitySteps) < 0.0;
+    return std::round(static_cast<double>(directivity) * directivitySteps) < 0.0;
 }
 
 juce::String heightText(float metres, const char* unchanged) {
@@ -96,13 +100,13 @@ juce::String widthText(float width) {
 }
 
 juce::String lowCutText(float hertz) {
-    if (hertz <= 20.5f)
+    if (hertz <= lowCutOffHz)
         return "off";
     return (Phrase() << WholeNumber(hertz) << " hertz, 12 dB per octave").text();
 }
 
 juce::String highCutText(float hertz) {
-    if (hertz >= 19500.0f)
+    if (hertz >= highCutOffHz)
         return "off";
     return (Phrase() << Decimals(hertz / 1000.0f, 1) << " kilohertz, 12 dB per octave").text();
 }
@@ -124,8 +128,7 @@ juce::String preDelaySyncText(int entry, float tempo) {
         return "free, set in milliseconds";
     const NoteValue& note = NoteValueTable[static_cast<std::size_t>(entry)];
     const double milliseconds = note.beats * 60000.0 / std::max(static_cast<double>(tempo), 1.0);
-    // 250 milliseconds is the longest pre-delay there is.
-    if (milliseconds > 250.0)
+    if (milliseconds > static_cast<double>(maxPreDelayMs))
         return (Phrase() << note.name << ", held at the maximum").text();
     return (Phrase() << note.name << ", " << Decimals(milliseconds, 1) << " milliseconds").text();
 }
@@ -133,9 +136,8 @@ juce::String preDelaySyncText(int entry, float tempo) {
 juce::String tailModulationText(float percent) {
     if (percent < 0.05f)
         return "off";
-    // Full depth moves the tail by 2.5 milliseconds.
-    return (Phrase() << WholeNumber(percent) << " percent, " << Decimals(percent * 0.01f * 2.5f, 2)
-                     << " milliseconds of movement")
+    return (Phrase() << WholeNumber(percent) << " percent, "
+                     << Decimals(percent * 0.01f * maxTailModulationMs, 2) << " milliseconds of movement")
         .text();
 }
 
@@ -215,8 +217,7 @@ juce::String sourceDirectivityText(float directivity) {
 juce::String headSizeText(float factor) {
     if (isNearOne(factor))
         return "average, 8.8 centimetre ears apart";
-    // 8.75 centimetres is the head of the binaural model at size 1.
-    return (Phrase() << Decimals(factor * 8.75f, 1) << " centimetres, "
+    return (Phrase() << Decimals(factor * headRadiusCentimetres, 1) << " centimetres, "
                      << (factor > 1.0f ? "wider than average" : "narrower than average"))
         .text();
 }

@@ -43,8 +43,7 @@ private:
     std::size_t length = 0;
 };
 
-// The phrases of the parameters whose value describes itself; x is the plain
-// parameter value.
+// The phrases of the parameters whose plain value describes itself.
 juce::String listenerAngleText(float degrees);
 juce::String mixText(float mix);
 juce::String preDelayText(float milliseconds);

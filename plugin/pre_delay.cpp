@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "parameters/layout.h"
+#include "parameters/signal_limits.h"
 
 namespace corvane {
 

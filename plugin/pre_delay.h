@@ -2,9 +2,6 @@
 
 namespace corvane {
 
-/// The longest pre-delay, in milliseconds.
-inline constexpr float maxPreDelayMs = 250.0f;
-
 /// Pre-delay in milliseconds: the free setting, or the note value of a sync
 /// entry at the host tempo (120 bpm when the tempo is not positive), at most
 /// maxPreDelayMs.

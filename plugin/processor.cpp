@@ -4,7 +4,6 @@
 #include <limits>
 
 #include "catalogue/spaces.h"
-#include "parameters/ids.h"
 #include "plugin/editor/corvane_editor.h"
 #include "plugin/pre_delay.h"
 
@@ -19,8 +18,8 @@ CorvaneProcessor::CorvaneProcessor()
                                .withInput("Input", juce::AudioChannelSet::stereo(), true)
                                .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
       juce::Thread("Corvane render"),
-      parameters(*this, nullptr, "CORVANE",
-                 createParameterLayout({spaceIndexCell, roomSizeCell, decayCell, tempoCell})) {}
+      parameterState(*this, nullptr, "CORVANE",
+                     createParameterLayout({spaceIndexCell, roomSizeCell, decayCell, tempoCell})) {}
 
 CorvaneProcessor::~CorvaneProcessor() {
     stopRenderThread();
@@ -92,11 +91,10 @@ void CorvaneProcessor::releaseResources() {
 double CorvaneProcessor::getTailLengthSeconds() const {
     // Hosts stop processing, and offline renders end, where the tail ends: a
     // frozen loop never ends, and the pre-delay holds the whole response back.
-    const auto raw = [this](const char* id) { return parameters.getRawParameterValue(id)->load(); };
-    if (raw(ids::freeze) > 0.5f)
+    if (parameters.freeze.get())
         return std::numeric_limits<double>::infinity();
     const float preDelayMs =
-        preDelayMilliseconds(static_cast<int>(raw(ids::predelaysync)), raw(ids::predelay), tempoCell->load());
+        preDelayMilliseconds(parameters.preDelaySync.get(), parameters.preDelay.get(), tempoCell->load());
     return tailLengthSeconds.load() + static_cast<double>(preDelayMs) * 0.001;
 }
 
@@ -126,13 +124,13 @@ int CorvaneProcessor::getNumPrograms() {
 }
 
 int CorvaneProcessor::getCurrentProgram() {
-    return static_cast<int>(parameters.getRawParameterValue(ids::scene)->load());
+    return parameters.space.get();
 }
 
 void CorvaneProcessor::setCurrentProgram(int index) {
     if (!isValidSpaceIndex(index))
         return;
-    setParameterValue(ids::scene, static_cast<float>(index));
+    parameters.space.set(index);
 }
 
 const juce::String CorvaneProcessor::getProgramName(int index) {
@@ -152,7 +150,7 @@ RenderRequest CorvaneProcessor::makeRenderRequest() const {
     if (customRoom) {
         // Copying the pointer counts a reference, without a lock or an allocation.
         request.room = customRoom;
-        request.modelVersion = 0;
+        request.modelVersion = ModelVersion::current;
     }
     return request;
 }
@@ -160,11 +158,6 @@ RenderRequest CorvaneProcessor::makeRenderRequest() const {
 void CorvaneProcessor::setCustomRoom(std::shared_ptr<const RoomRender> room) {
     jassert(!isThreadRunning());
     customRoom = std::move(room);
-}
-
-void CorvaneProcessor::setParameterValue(const char* id, float value) {
-    if (auto* parameter = parameters.getParameter(id))
-        parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
 }
 
 }  // namespace corvane

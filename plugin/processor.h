@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "catalogue/device_stage.h"
+#include "parameters/choices.h"
 #include "parameters/layout.h"
+#include "parameters/parameter_set.h"
 #include "parameters/space_selection.h"
 #include "pipeline/room_render.h"
 #include "plugin/decay_curves.h"
@@ -53,7 +55,9 @@ public:
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
 
     /// The parameter state, for tests and the command-line tool.
-    juce::AudioProcessorValueTreeState& getParameterState() { return parameters; }
+    juce::AudioProcessorValueTreeState& getParameterState() { return parameterState; }
+    /// Every parameter, typed.
+    const ParameterSet& getParameterSet() const { return parameters; }
 
     /// The render request the current parameters ask for.
     RenderRequest makeRenderRequest() const;
@@ -71,9 +75,6 @@ private:
     void run() override;
     /// Tells the render thread to exit, wakes it and waits for it.
     void stopRenderThread();
-
-    /// Sets a parameter to a plain value as if the user had set it.
-    void setParameterValue(const char* id, float value);
 
     void syncSpaceSelection();
 
@@ -100,7 +101,8 @@ private:
     /// Asks the render thread for the response the parameters ask for, if it changed.
     void requestResponse(const RenderRequest& request);
     /// The wet pair from the input: as it is, or folded to mono.
-    void takeWetInput(const juce::AudioBuffer<float>& buffer, int numInputs, int stereoMode, int numSamples);
+    void takeWetInput(const juce::AudioBuffer<float>& buffer, int numInputs, StereoInput stereoInput,
+                      int numSamples);
     /// The row whose device and character are heard: the request's own
     /// room's, or the space's (clamped to the table).
     static const SpaceRow& heardRow(const RenderRequest& request, int space);
@@ -114,7 +116,8 @@ private:
     std::shared_ptr<std::atomic<float>> roomSizeCell = std::make_shared<std::atomic<float>>(1.0f);
     std::shared_ptr<std::atomic<float>> decayCell = std::make_shared<std::atomic<float>>(1.0f);
     std::shared_ptr<std::atomic<float>> tempoCell = std::make_shared<std::atomic<float>>(120.0f);
-    juce::AudioProcessorValueTreeState parameters;
+    juce::AudioProcessorValueTreeState parameterState;
+    const ParameterSet parameters{parameterState};
     std::shared_ptr<const RoomRender> customRoom;
 
     MonoDetection monoDetection;

@@ -1,9 +1,8 @@
 #include "plugin/render_request.h"
-#include <algorithm>
 
 #include <cmath>
 
-#include "parameters/ids.h"
+#include "parameters/render_steps.h"
 
 namespace corvane {
 
@@ -22,11 +21,12 @@ bool operator==(const RenderRequest& a, const RenderRequest& b) {
     using juce::approximatelyEqual;
     const auto& ta = a.tuning;
     const auto& tb = b.tuning;
-    return a.spaceIndex == b.spaceIndex && a.binaural == b.binaural && a.modelVersion == b.modelVersion &&
-           a.twoSources == b.twoSources && a.room == b.room && approximatelyEqual(a.distance, b.distance) &&
-           approximatelyEqual(a.roomSize, b.roomSize) && approximatelyEqual(a.decay, b.decay) &&
-           approximatelyEqual(a.facing, b.facing) && approximatelyEqual(a.stageWidth, b.stageWidth) &&
-           approximatelyEqual(a.sampleRate, b.sampleRate) && approximatelyEqual(ta.diffusion, tb.diffusion) &&
+    return a.spaceIndex == b.spaceIndex && a.listeningMode == b.listeningMode &&
+           a.modelVersion == b.modelVersion && a.twoSources == b.twoSources && a.room == b.room &&
+           approximatelyEqual(a.distance, b.distance) && approximatelyEqual(a.roomSize, b.roomSize) &&
+           approximatelyEqual(a.decay, b.decay) && approximatelyEqual(a.facing, b.facing) &&
+           approximatelyEqual(a.stageWidth, b.stageWidth) && approximatelyEqual(a.sampleRate, b.sampleRate) &&
+           approximatelyEqual(ta.diffusion, tb.diffusion) &&
            approximatelyEqual(ta.taildamping, tb.taildamping) &&
            approximatelyEqual(ta.earlylate, tb.earlylate) &&
            approximatelyEqual(ta.listenerheight, tb.listenerheight) &&
@@ -35,39 +35,36 @@ bool operator==(const RenderRequest& a, const RenderRequest& b) {
            approximatelyEqual(ta.headsize, tb.headsize);
 }
 
-int effectiveStereoInputMode(float stereoInput, float modelVersion) {
-    const int mode = std::clamp(static_cast<int>(stereoInput), 0, 2);
-    return (mode == 2 && static_cast<int>(modelVersion) == 1) ? 0 : mode;
-}
-
-RenderRequest makeRenderRequest(const juce::AudioProcessorValueTreeState& parameters, double sampleRate,
-                                int inputChannels) {
-    auto raw = [&parameters](const char* id) { return parameters.getRawParameterValue(id)->load(); };
-    auto rawDouble = [&raw](const char* id) { return static_cast<double>(raw(id)); };
+RenderRequest makeRenderRequest(const ParameterSet& parameters, double sampleRate, int inputChannels) {
+    const auto fine = [](const NumberReference& parameter, double steps) {
+        return quantised(static_cast<double>(parameter.get()), steps);
+    };
 
     RenderRequest request;
-    request.spaceIndex = static_cast<std::int32_t>(raw(ids::scene));
-    request.distance = std::round(raw(ids::distance) * 32.0f) * 0.03125f;
-    request.roomSize = quantised(raw(ids::size), 40.0f);
-    request.decay = quantised(raw(ids::decay), 40.0f);
-    request.facing = std::round(raw(ids::facing) / 3.0f) * 3.0f;
-    request.binaural = raw(ids::mode) > 0.5f;
+    request.spaceIndex = static_cast<std::int32_t>(parameters.space.get());
+    request.distance = quantised(parameters.distance.get(), distanceSteps);
+    request.roomSize = quantised(parameters.roomSize.get(), factorSteps);
+    request.decay = quantised(parameters.decay.get(), factorSteps);
+    request.facing = std::round(parameters.facing.get() / angleStepDegrees) * angleStepDegrees;
+    request.listeningMode = parameters.listeningMode.get();
     request.sampleRate = sampleRate;
-    const int model = static_cast<int>(raw(ids::modelversion));
-    request.modelVersion = (model == 0 || model == 1) ? model : 0;
+    request.modelVersion = parameters.modelVersion.get();
     request.tuning = RenderTuning{
-        .diffusion = quantised(rawDouble(ids::diffusion), 40.0),
-        .taildamping = quantised(rawDouble(ids::taildamping), 40.0),
-        .earlylate = quantised(rawDouble(ids::earlylate), 40.0),
-        .listenerheight = quantised(rawDouble(ids::listenerheight), 100.0),
-        .sourceelevation = quantised(rawDouble(ids::sourceelevation), 100.0),
-        .sourcedirectivity = quantised(rawDouble(ids::sourcedirectivity), 50.0),
-        .headsize = quantised(rawDouble(ids::headsize), 100.0),
+        .diffusion = fine(parameters.diffusion, factorSteps),
+        .taildamping = fine(parameters.tailDamping, factorSteps),
+        .earlylate = fine(parameters.earlyLateBalance, factorSteps),
+        .listenerheight = fine(parameters.listenerHeight, fineSteps),
+        .sourceelevation = fine(parameters.sourceElevation, fineSteps),
+        .sourcedirectivity = fine(parameters.sourceDirectivity, directivitySteps),
+        .headsize = fine(parameters.headSize, fineSteps),
         .stageAzimuth = 0.0,
     };
-    request.twoSources =
-        effectiveStereoInputMode(raw(ids::stereoinput), raw(ids::modelversion)) == 2 && inputChannels >= 2;
-    request.stageWidth = request.twoSources ? std::round(raw(ids::stagewidth) / 3.0f) * 3.0f : 0.0f;
+    request.twoSources = effectiveStereoInput(parameters.stereoInput.get(), request.modelVersion) ==
+                             StereoInput::twoStageSources &&
+                         inputChannels >= 2;
+    request.stageWidth = request.twoSources
+                             ? std::round(parameters.stageWidth.get() / angleStepDegrees) * angleStepDegrees
+                             : 0.0f;
     return request;
 }
 

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "parameters/choices.h"
+#include "parameters/parameter_set.h"
 #include "renderer/records.h"
 
 namespace corvane {
@@ -19,9 +21,9 @@ struct RenderRequest {
     float roomSize = 1.0f;
     float decay = 1.0f;
     float facing = 0.0f;
-    bool binaural = false;
+    ListeningMode listeningMode = ListeningMode::speakers;
     double sampleRate = 48000.0;
-    std::int32_t modelVersion = 0;
+    ModelVersion modelVersion = ModelVersion::current;
     RenderTuning tuning;
     bool twoSources = false;
     float stageWidth = 60.0f;
@@ -35,12 +37,7 @@ struct RenderRequest {
 /// identity; the stage azimuth takes no part.
 bool operator==(const RenderRequest& a, const RenderRequest& b);
 
-/// The stereo input mode in effect: "stereoinput" clamped to 0..2, with the
-/// stage arrangement (2) counting as 0 in the legacy model.
-int effectiveStereoInputMode(float stereoInput, float modelVersion);
-
-/// Builds the request from raw parameter values.
-RenderRequest makeRenderRequest(const juce::AudioProcessorValueTreeState& parameters, double sampleRate,
-                                int inputChannels);
+/// Builds the request from the parameters' current values.
+RenderRequest makeRenderRequest(const ParameterSet& parameters, double sampleRate, int inputChannels);
 
 }  // namespace corvane

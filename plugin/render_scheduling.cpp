@@ -4,6 +4,7 @@
 #include <new>
 
 #include "catalogue/spaces.h"
+#include "parameters/render_steps.h"
 #include "plugin/processor.h"
 #include "plugin/requested_response.h"
 
@@ -100,13 +101,13 @@ void CorvaneProcessor::preRenderNeighbours(const RenderStop& toldToExit) {
         if (isValidSpaceIndex(neighbour.spaceIndex))
             kept.push_back(neighbour);
     }
-    const long step = std::lround(loadedRequest.distance * 32.0f);
+    const long step = std::lround(loadedRequest.distance * distanceSteps);
     for (int offset : neighbourOffsets) {
         const long position = step + offset;
-        if (position < 0 || position > 32)
+        if (position < 0 || position > static_cast<long>(distanceSteps))
             continue;
         auto neighbour = loadedRequest;
-        neighbour.distance = static_cast<float>(position) * 0.03125f;
+        neighbour.distance = static_cast<float>(position) / distanceSteps;
         kept.push_back(neighbour);
     }
     const auto neighbourCount = kept.size();

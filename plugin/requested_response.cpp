@@ -25,20 +25,21 @@ RoomRender roomAtRate(const RenderRequest& request) {
 }
 
 SpacePlacement placementOf(const RenderRequest& request) {
-    return {.distance = wide(request.distance),
-            .size = wide(request.roomSize),
-            .decay = wide(request.decay),
-            .facing = wide(request.facing),
-            .rigMode = request.binaural ? RigMode::Binaural : RigMode::Speaker,
-            .sampleRate = request.sampleRate,
-            .seed = kRenderSeed,
-            .tuning = request.tuning};
+    return {
+        .distance = wide(request.distance),
+        .size = wide(request.roomSize),
+        .decay = wide(request.decay),
+        .facing = wide(request.facing),
+        .rigMode = request.listeningMode == ListeningMode::binaural ? RigMode::Binaural : RigMode::Speaker,
+        .sampleRate = request.sampleRate,
+        .seed = kRenderSeed,
+        .tuning = request.tuning};
 }
 
 ImpulseResponse renderSingle(const RenderRequest& request, const RenderStop& stop) {
     if (request.room)
         return renderRoom(roomAtRate(request), stop);
-    if (request.modelVersion == 1)
+    if (request.modelVersion == ModelVersion::legacy)
         return renderSpaceLegacy(request.spaceIndex, placementOf(request), stop);
     return renderSpace(request.spaceIndex, placementOf(request), stop);
 }

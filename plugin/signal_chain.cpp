@@ -1,7 +1,6 @@
 #include <algorithm>
 
 #include "catalogue/spaces.h"
-#include "parameters/ids.h"
 #include "plugin/pre_delay.h"
 #include "plugin/processor.h"
 
@@ -30,32 +29,32 @@ void CorvaneProcessor::processPiece(juce::AudioBuffer<float>& buffer) {
     const int n = buffer.getNumSamples();
     const int numIns = std::max(1, getTotalNumInputChannels());
     const int numOuts = getTotalNumOutputChannels();
-    auto raw = [this](const char* id) { return parameters.getRawParameterValue(id)->load(); };
 
     clearNonFinite(buffer, numIns, n);
     // A mono input reaches every output channel.
     for (int channel = numIns; channel < numOuts; ++channel)
         buffer.copyFrom(channel, 0, buffer, 0, 0, n);
 
-    const int stereoMode = effectiveStereoInputMode(raw(ids::stereoinput), raw(ids::modelversion));
-    monoDetection.process(buffer, n, numIns >= 2 && stereoMode == 2);
+    const StereoInput stereoInput =
+        effectiveStereoInput(parameters.stereoInput.get(), parameters.modelVersion.get());
+    monoDetection.process(buffer, n, numIns >= 2 && stereoInput == StereoInput::twoStageSources);
 
     const auto request = makeRenderRequest();
     requestResponse(request);
     if (isNonRealtime())
         awaitRequestedResponse();
-    const int space = static_cast<int>(raw(ids::scene));
+    const int space = parameters.space.get();
     spaceIndexCell->store(space);
-    roomSizeCell->store(raw(ids::size));
-    decayCell->store(raw(ids::decay));
+    roomSizeCell->store(parameters.roomSize.get());
+    decayCell->store(parameters.decay.get());
     syncSpaceSelection();
     if (n == 0)
         return;
 
     setSwitch.beginBlock();
 
-    mixSmoother.setTargetValue(raw(ids::mix));
-    outputGainSmoother.setTargetValue(juce::Decibels::decibelsToGain(raw(ids::output)));
+    mixSmoother.setTargetValue(parameters.mix.get());
+    outputGainSmoother.setTargetValue(juce::Decibels::decibelsToGain(parameters.output.get()));
     if (auto* head = getPlayHead())
         if (const auto position = head->getPosition())
             if (const auto bpm = position->getBpm(); bpm.hasValue() && *bpm > 0.0)
@@ -64,11 +63,11 @@ void CorvaneProcessor::processPiece(juce::AudioBuffer<float>& buffer) {
     dryWetMixer.setWetMixProportion(mixSmoother.getTargetValue());
     dryWetMixer.pushDrySamples(juce::dsp::AudioBlock<float>(buffer));
 
-    takeWetInput(buffer, numIns, stereoMode, n);
+    takeWetInput(buffer, numIns, stereoInput, n);
     const SpaceRow& heard = heardRow(request, space);
     voiceDevice(request, heard, n);
     const float preDelayMs =
-        preDelayMilliseconds(static_cast<int>(raw(ids::predelaysync)), raw(ids::predelay), tempoCell->load());
+        preDelayMilliseconds(parameters.preDelaySync.get(), parameters.preDelay.get(), tempoCell->load());
     preDelay.process(wetBuffer, n, static_cast<float>(currentSampleRate) * preDelayMs * 0.001f);
     convolve(n);
     runWetStages(buffer, request, heard, numIns, n);
@@ -89,11 +88,11 @@ void CorvaneProcessor::requestResponse(const RenderRequest& request) {
     renderEvent.signal();
 }
 
-void CorvaneProcessor::takeWetInput(const juce::AudioBuffer<float>& buffer, int numIns, int stereoMode,
-                                    int n) {
+void CorvaneProcessor::takeWetInput(const juce::AudioBuffer<float>& buffer, int numIns,
+                                    StereoInput stereoInput, int n) {
     wetBuffer.copyFrom(0, 0, buffer, 0, 0, n);
     wetBuffer.copyFrom(1, 0, buffer, std::min(1, numIns - 1), 0, n);
-    if (numIns >= 2 && stereoMode == 1) {
+    if (numIns >= 2 && stereoInput == StereoInput::foldedToCentre) {
         wetBuffer.addFrom(0, 0, wetBuffer, 1, 0, n);
         wetBuffer.applyGain(0, 0, n, 0.5f);
         wetBuffer.copyFrom(1, 0, wetBuffer, 0, 0, n);
@@ -105,7 +104,7 @@ const SpaceRow& CorvaneProcessor::heardRow(const RenderRequest& request, int spa
 }
 
 void CorvaneProcessor::voiceDevice(const RenderRequest& request, const SpaceRow& heard, int n) {
-    const int device = request.modelVersion == 1 ? 0 : heard.device;
+    const int device = request.modelVersion == ModelVersion::legacy ? 0 : heard.device;
     if (device != lastDeviceIndex) {
         lastDeviceIndex = device;
         deviceStage.setDevice(device);
@@ -129,19 +128,20 @@ void CorvaneProcessor::convolve(int n) {
 
 void CorvaneProcessor::runWetStages(const juce::AudioBuffer<float>& buffer, const RenderRequest& request,
                                     const SpaceRow& heard, int numIns, int n) {
-    auto raw = [this](const char* id) { return parameters.getRawParameterValue(id)->load(); };
     WetStageSettings wetSettings;
-    wetSettings.characterDrive = request.modelVersion == 0 ? characterDrive(raw(ids::character), heard) : 0.0;
-    wetSettings.freeze = raw(ids::freeze) > 0.5f;
-    wetSettings.tailModulation = raw(ids::tailmod);
-    wetSettings.tailModulationRate = raw(ids::tailmodrate);
-    wetSettings.lowCut = raw(ids::lowcut);
-    wetSettings.highCut = raw(ids::highcut);
-    wetSettings.width = raw(ids::width);
-    wetSettings.crossfeed = raw(ids::crossfeed);
-    wetSettings.duck = raw(ids::duck);
-    wetSettings.duckThreshold = raw(ids::duckthreshold);
-    wetSettings.duckRelease = raw(ids::duckrelease);
+    wetSettings.characterDrive = request.modelVersion == ModelVersion::current
+                                     ? characterDrive(parameters.character.get(), heard)
+                                     : 0.0;
+    wetSettings.freeze = parameters.freeze.get();
+    wetSettings.tailModulation = parameters.tailModulation.get();
+    wetSettings.tailModulationRate = parameters.tailModulationRate.get();
+    wetSettings.lowCut = parameters.lowCut.get();
+    wetSettings.highCut = parameters.highCut.get();
+    wetSettings.width = parameters.width.get();
+    wetSettings.crossfeed = parameters.crossfeed.get();
+    wetSettings.duck = parameters.ducking.get();
+    wetSettings.duckThreshold = parameters.duckingThreshold.get();
+    wetSettings.duckRelease = parameters.duckingRelease.get();
     auto wet = juce::dsp::AudioBlock<float>(wetBuffer).getSubBlock(0, static_cast<std::size_t>(n));
     // The host buffer's input channels still hold the dry input here.
     const juce::dsp::AudioBlock<const float> dryInput(

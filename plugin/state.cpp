@@ -3,8 +3,6 @@
 
 #include "plugin/processor.h"
 
-#include "parameters/ids.h"
-
 namespace corvane {
 
 namespace {
@@ -76,7 +74,7 @@ bool isSafeToParse(const void* data, int sizeInBytes) {
 }  // namespace
 
 void CorvaneProcessor::getStateInformation(juce::MemoryBlock& destData) {
-    auto state = parameters.copyState();
+    auto state = parameterState.copyState();
     state.setProperty(stateVersionProperty, currentStateVersion, nullptr);
     if (auto xml = state.createXml())
         copyXmlToBinary(*xml, destData);
@@ -86,19 +84,19 @@ void CorvaneProcessor::setStateInformation(const void* data, int sizeInBytes) {
     if (!isSafeToParse(data, sizeInBytes))
         return;
     const auto xml = getXmlFromBinary(data, sizeInBytes);
-    if (xml == nullptr || !xml->hasTagName(parameters.state.getType()))
+    if (xml == nullptr || !xml->hasTagName(parameterState.state.getType()))
         return;
 
     const bool hasVersion = xml->hasAttribute(stateVersionProperty.toString());
     const int version = xml->getIntAttribute(stateVersionProperty.toString(), 0);
-    parameters.replaceState(withoutValuesThatAreNotNumbers(juce::ValueTree::fromXml(*xml)));
+    parameterState.replaceState(withoutValuesThatAreNotNumbers(juce::ValueTree::fromXml(*xml)));
 
     // Earlier releases had no stage arrangement, and version-less ones knew
     // only the legacy model.
     if (!hasVersion)
-        setParameterValue(ids::modelversion, 1.0f);
+        parameters.modelVersion.set(ModelVersion::legacy);
     if (version < currentStateVersion)
-        setParameterValue(ids::stereoinput, 0.0f);
+        parameters.stereoInput.set(StereoInput::eachSideToItsEar);
 
     // The render thread builds its request from the restored parameters.
     renderRequested = true;

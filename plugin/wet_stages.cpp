@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "catalogue/spaces.h"
+#include "parameters/signal_limits.h"
 
 namespace corvane {
 
@@ -138,7 +139,7 @@ void TailModulation::process(const juce::dsp::AudioBlock<float>& block, float de
         modulationDelayLine.reset();
         idle = false;
     }
-    const float depth = depthPercent * 0.01f * 2.5f * 0.001f * static_cast<float>(sampleRate);
+    const float depth = depthPercent * 0.01f * maxTailModulationMs * 0.001f * static_cast<float>(sampleRate);
     const float centre = depth + 2.0f;
     const double increment = static_cast<double>(rateHz) / sampleRate;
     auto* left = block.getChannelPointer(0);
@@ -185,11 +186,11 @@ void CutFilters::process(const juce::dsp::AudioBlock<float>& block, float lowCut
 
     // Below 40 kHz a corner can lie above Nyquist, where the filter is unstable.
     const float highestCutoff = static_cast<float>(0.49 * sampleRate);
-    if (lowCut > 20.5f) {
+    if (lowCut > lowCutOffHz) {
         lowCutFilter.setCutoffFrequency(std::min(lowCut, highestCutoff));
         processRecovering(lowCutFilter, block);
     }
-    if (highCut < 19500.0f) {
+    if (highCut < highCutOffHz) {
         highCutFilter.setCutoffFrequency(std::min(highCut, highestCutoff));
         processRecovering(highCutFilter, block);
     }

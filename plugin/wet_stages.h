@@ -90,7 +90,7 @@ public:
     void reset() noexcept;
 
     /// Filters two channels in place. A filter at its end of the range
-    /// (low cut at 20.5 Hz or below, high cut at 19500 Hz or above) does not
+    /// (low cut at lowCutOffHz or below, high cut at highCutOffHz or above) does not
     /// run and keeps its state; a filter made non-finite by a non-finite
     /// sample is cleared at the end of the block.
     void process(const juce::dsp::AudioBlock<float>& block, float lowCutHz, float highCutHz) noexcept;

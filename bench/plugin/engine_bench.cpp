@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "convolution/convolver.h"
-#include "parameters/ids.h"
 #include "plugin/processor.h"
 #include "plugin/render_cache.h"
 #include "plugin/requested_response.h"
@@ -32,10 +31,8 @@ constexpr int outputs = 2;
 const RenderCacheEntry& cathedralStage() {
     static const RenderCacheEntry entry = [] {
         CorvaneProcessor processor;
-        auto* scene = processor.getParameterState().getParameter(ids::scene);
-        scene->setValueNotifyingHost(scene->convertTo0to1(42.0f));
-        auto* stereo = processor.getParameterState().getParameter(ids::stereoinput);
-        stereo->setValueNotifyingHost(stereo->convertTo0to1(2.0f));
+        processor.getParameterSet().space.set(42);
+        processor.getParameterSet().stereoInput.set(StereoInput::twoStageSources);
         const auto request = processor.makeRenderRequest();
         return makeCacheEntry(request, renderRequestedResponse(request), 0);
     }();

@@ -22,7 +22,7 @@ constexpr int seconds = 10;
 
 void set(CorvaneProcessor& processor, const char* id, float value) {
     auto* parameter = processor.getParameterState().getParameter(id);
-    parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+    setPlainValue(*parameter, value);
 }
 
 /// Fills a host block from a cycle of the noise.

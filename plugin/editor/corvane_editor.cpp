@@ -7,8 +7,8 @@ constexpr int smallestSide = 320;
 constexpr int largestSide = 4096;
 }  // namespace
 
-CorvaneEditor::CorvaneEditor(juce::AudioProcessor& processorToEdit,
-                             juce::AudioProcessorValueTreeState& parameters, const DecayCurveSlot& curves)
+CorvaneEditor::CorvaneEditor(juce::AudioProcessor& processorToEdit, const ParameterSet& parameters,
+                             const DecayCurveSlot& curves)
     : juce::AudioProcessorEditor(processorToEdit), layout(parameters, curves) {
     setTitle("Corvane");
     setLookAndFeel(&look);

@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "parameters/parameter_set.h"
 #include "plugin/decay_curves.h"
 #include "plugin/editor/editor_layout.h"
 #include "plugin/editor/editor_look.h"
@@ -15,7 +16,7 @@ namespace corvane {
 /// scrolls rather than cut a phrase.
 class CorvaneEditor : public juce::AudioProcessorEditor {
 public:
-    CorvaneEditor(juce::AudioProcessor& processorToEdit, juce::AudioProcessorValueTreeState& parameters,
+    CorvaneEditor(juce::AudioProcessor& processorToEdit, const ParameterSet& parameters,
                   const DecayCurveSlot& curves);
     ~CorvaneEditor() override;
 

@@ -1,6 +1,5 @@
 #include "plugin/editor/editor_layout.h"
 
-#include "parameters/ids.h"
 #include "plugin/editor/palette.h"
 #include "plugin/editor/parameter_groups.h"
 
@@ -23,8 +22,8 @@ constexpr int thirdColumn[] = {3, 4, 5};
 
 }  // namespace
 
-EditorLayout::EditorLayout(juce::AudioProcessorValueTreeState& state, const DecayCurveSlot& curveSlot)
-    : parameters(state), plan(state), curves(curveSlot, *state.getParameter(ids::roominfo)) {
+EditorLayout::EditorLayout(const ParameterSet& parameterSet, const DecayCurveSlot& curveSlot)
+    : parameters(parameterSet), plan(parameterSet), curves(curveSlot, parameterSet.roomInfo.parameter) {
     for (const auto& group : editorGroups) {
         auto& panel = *panels.emplace_back(
             std::make_unique<GroupPanel>(juce::String(group.title.data(), group.title.size())));
@@ -32,7 +31,7 @@ EditorLayout::EditorLayout(juce::AudioProcessorValueTreeState& state, const Deca
         panel.setExplicitFocusOrder(static_cast<int>(panels.size()));
         addAndMakeVisible(panel);
         for (const auto& spec : group.rows) {
-            auto& parameter = *parameters.getParameter(spec.id);
+            auto& parameter = *parameters.state.getParameter(spec.id);
             if (spec.kind == ControlKind::browser) {
                 browser = std::make_unique<SpaceBrowser>(parameter);
                 panel.addItem(*browser, browserHeight);
@@ -66,8 +65,8 @@ void EditorLayout::refresh() {
     browser->refresh();
     plan.refresh();
     curves.refresh();
-    const auto space = parameters.getParameter(ids::scene)->getCurrentValueAsText();
-    const auto info = parameters.getParameter(ids::roominfo)->getCurrentValueAsText();
+    const auto space = parameters.space.parameter.getCurrentValueAsText();
+    const auto info = parameters.roomInfo.parameter.getCurrentValueAsText();
     if (space != spaceName || info != roomInfo) {
         spaceName = space;
         roomInfo = info;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "parameters/parameter_set.h"
 #include "plugin/decay_curves.h"
 #include "plugin/editor/decay_curve_view.h"
 #include "plugin/editor/group_panel.h"
@@ -19,7 +20,7 @@ namespace corvane {
 /// size shows every name and phrase whole.
 class EditorLayout : public juce::Component {
 public:
-    EditorLayout(juce::AudioProcessorValueTreeState& parameters, const DecayCurveSlot& curves);
+    EditorLayout(const ParameterSet& parameters, const DecayCurveSlot& curves);
 
     /// The size at which everything shows whole.
     juce::Rectangle<int> naturalBounds() const;
@@ -34,7 +35,7 @@ public:
     void resized() override;
 
 private:
-    juce::AudioProcessorValueTreeState& parameters;
+    const ParameterSet& parameters;
     std::vector<std::unique_ptr<GroupPanel>> panels;
     std::vector<std::unique_ptr<ParameterRow>> rows;
     std::unique_ptr<SpaceBrowser> browser;

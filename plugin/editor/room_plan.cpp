@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "catalogue/placement.h"
-#include "parameters/ids.h"
 #include "plugin/editor/palette.h"
 
 namespace corvane {
@@ -40,18 +39,16 @@ PlanGeometry planOf(int space, double size, double distance, double listenerAngl
     return plan;
 }
 
-RoomPlan::RoomPlan(juce::AudioProcessorValueTreeState& state) : parameters(state) {
+RoomPlan::RoomPlan(const ParameterSet& parameterSet) : parameters(parameterSet) {
     setTitle("Room plan");
     refresh();
 }
 
 bool RoomPlan::refresh() {
-    auto raw = [this](const char* id) {
-        return static_cast<double>(parameters.getRawParameterValue(id)->load());
-    };
-    const auto now =
-        planOf(static_cast<int>(raw(ids::scene)), raw(ids::size), raw(ids::distance), raw(ids::facing));
-    const auto description = parameters.getParameter(ids::roominfo)->getCurrentValueAsText();
+    const auto wide = [](const NumberReference& parameter) { return static_cast<double>(parameter.get()); };
+    const auto now = planOf(parameters.space.get(), wide(parameters.roomSize), wide(parameters.distance),
+                            wide(parameters.facing));
+    const auto description = parameters.roomInfo.parameter.getCurrentValueAsText();
     if (now == plan && description == getDescription())
         return false;
     plan = now;

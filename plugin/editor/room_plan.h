@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "parameters/parameter_set.h"
+
 namespace corvane {
 
 /// Where the placement puts source and listener in the room, seen from
@@ -26,7 +28,7 @@ PlanGeometry planOf(int space, double size, double distance, double listenerAngl
 /// description is the room information phrase.
 class RoomPlan : public juce::Component {
 public:
-    explicit RoomPlan(juce::AudioProcessorValueTreeState& parameters);
+    explicit RoomPlan(const ParameterSet& parameters);
 
     /// Draws the plan again when the room, the placement or the phrase changed.
     bool refresh();
@@ -36,7 +38,7 @@ public:
 private:
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
-    juce::AudioProcessorValueTreeState& parameters;
+    const ParameterSet& parameters;
     PlanGeometry plan;
 };
 

@@ -2,6 +2,7 @@
 
 #include "catalogue/categories.h"
 #include "catalogue/spaces.h"
+#include "parameters/parameter_set.h"
 #include "plugin/editor/palette.h"
 
 namespace corvane {
@@ -286,7 +287,7 @@ void SpaceBrowser::choose(int spaceIndex) {
     if (!isValidSpaceIndex(spaceIndex))
         return;
     space.beginChangeGesture();
-    space.setValueNotifyingHost(space.convertTo0to1(static_cast<float>(spaceIndex)));
+    setPlainValue(space, static_cast<float>(spaceIndex));
     space.endChangeGesture();
     refresh();
 }

@@ -36,7 +36,7 @@ protected:
     /// Sets a plain value the way a host does.
     void setAsHost(const char* id, float value) {
         auto& parameter = *processor.getParameterState().getParameter(id);
-        parameter.setValueNotifyingHost(parameter.convertTo0to1(value));
+        setPlainValue(parameter, value);
     }
 
     /// The processor as a host sees it (it is a thread too).

@@ -73,6 +73,51 @@ TEST_F(LayoutTest, ThirtyFiveParametersInOrder) {
     }
 }
 
+// The set is how the processor and the editor reach every parameter: a member
+// bound to another member's id would still compile.
+TEST_F(LayoutTest, TheTypedSetHoldsEachParameterInHostOrder) {
+    const auto& p = processor.getParameterSet();
+    const juce::AudioProcessorParameter* members[] = {&p.space.parameter,
+                                                      &p.distance.parameter,
+                                                      &p.roomSize.parameter,
+                                                      &p.decay.parameter,
+                                                      &p.facing.parameter,
+                                                      &p.listeningMode.parameter,
+                                                      &p.mix.parameter,
+                                                      &p.preDelay.parameter,
+                                                      &p.width.parameter,
+                                                      &p.lowCut.parameter,
+                                                      &p.highCut.parameter,
+                                                      &p.output.parameter,
+                                                      &p.modelVersion.parameter,
+                                                      &p.category.parameter,
+                                                      &p.spaceInCategory.parameter,
+                                                      &p.roomInfo.parameter,
+                                                      &p.character.parameter,
+                                                      &p.preDelaySync.parameter,
+                                                      &p.tailModulation.parameter,
+                                                      &p.tailModulationRate.parameter,
+                                                      &p.crossfeed.parameter,
+                                                      &p.ducking.parameter,
+                                                      &p.duckingThreshold.parameter,
+                                                      &p.duckingRelease.parameter,
+                                                      &p.diffusion.parameter,
+                                                      &p.tailDamping.parameter,
+                                                      &p.earlyLateBalance.parameter,
+                                                      &p.listenerHeight.parameter,
+                                                      &p.sourceElevation.parameter,
+                                                      &p.sourceDirectivity.parameter,
+                                                      &p.headSize.parameter,
+                                                      &p.freeze.parameter,
+                                                      &p.randomSpace.parameter,
+                                                      &p.stereoInput.parameter,
+                                                      &p.stageWidth.parameter};
+    const auto& all = processor.getParameters();
+    ASSERT_EQ(static_cast<int>(std::size(members)), all.size());
+    for (int i = 0; i < all.size(); ++i)
+        EXPECT_EQ(members[i], all[i]) << i;
+}
+
 TEST_F(LayoutTest, FloatRangesAndDefaults) {
     for (const auto& expected : floatParameters) {
         auto* floatParameter = dynamic_cast<juce::AudioParameterFloat*>(parameter(expected.id));

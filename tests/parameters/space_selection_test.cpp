@@ -25,7 +25,7 @@ struct SpaceSelectionTest : ::testing::Test {
     int category() { return static_cast<int>(host.raw(ids::category)); }
     int position() { return static_cast<int>(host.raw(ids::categoryposition)); }
     bool randomOn() { return host.raw(ids::randomspace) > 0.5f; }
-    void sync() { selection.sync(host.parameters); }
+    void sync() { selection.sync(host.parameterSet); }
 };
 
 TEST_F(SpaceSelectionTest, FirstSyncShowsWhereTheSpaceLies) {
@@ -130,7 +130,7 @@ TEST(SpaceSelectionInProcessor, FollowsTheHandlesBlockByBlock) {
     auto& parameters = processor.getParameterState();
     auto set = [&](const char* id, float value) {
         auto* parameter = parameters.getParameter(id);
-        parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+        setPlainValue(*parameter, value);
     };
     auto raw = [&](const char* id) { return static_cast<int>(parameters.getRawParameterValue(id)->load()); };
     auto* positionHandle = parameters.getParameter(ids::categoryposition);

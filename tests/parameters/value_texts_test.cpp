@@ -190,7 +190,7 @@ TEST(ValueTexts, SourceDirectivityReadsAsRendered) {
         const float value = directivity.convertFrom0to1(static_cast<float>(step) / steps);
         host.set(ids::sourcedirectivity, value);
         const bool spaceDirectivity =
-            makeRenderRequest(host.parameters, 48000.0, 2).tuning.sourcedirectivity < 0.0;
+            makeRenderRequest(host.parameterSet, 48000.0, 2).tuning.sourcedirectivity < 0.0;
         const juce::String text = directivity.getCurrentValueAsText();
         EXPECT_EQ(text == "as the space is built", spaceDirectivity) << value << ": " << text;
     }
@@ -235,7 +235,7 @@ TEST(ValueTexts, ProducedWhileAudioRuns) {
         juce::Random random(3);
         auto set = [&](const char* id, float value) {
             auto* parameter = parameters.getParameter(id);
-            parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+            setPlainValue(*parameter, value);
         };
         while (running.load()) {
             if (blocks.load() % 8 == 0) {

@@ -19,22 +19,22 @@ constexpr int kCardboardBox = 68;  // a character drive of its own
 constexpr int kKitchenRadio = 97;  // a device voiced in real time
 
 void set(CorvaneProcessor& processor, const char* id, float value) {
-    auto* parameter = processor.getParameterState().getParameter(id);
-    parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+    setPlainValue(*processor.getParameterState().getParameter(id), value);
 }
 
 /// The space's row as a room of its own, with the settings the request
 /// renders the space with (at another rate: the processor's is heard).
 std::shared_ptr<const RoomRender> roomOf(const RenderRequest& request) {
-    return std::make_shared<const RoomRender>(
-        RoomRender{.row = spaceRow(request.spaceIndex),
-                   .placement = {.distance = static_cast<double>(request.distance),
-                                 .size = static_cast<double>(request.roomSize),
-                                 .decay = static_cast<double>(request.decay),
-                                 .facing = static_cast<double>(request.facing),
-                                 .rigMode = request.binaural ? RigMode::Binaural : RigMode::Speaker,
-                                 .sampleRate = 8000.0,
-                                 .tuning = request.tuning}});
+    return std::make_shared<const RoomRender>(RoomRender{
+        .row = spaceRow(request.spaceIndex),
+        .placement = {.distance = static_cast<double>(request.distance),
+                      .size = static_cast<double>(request.roomSize),
+                      .decay = static_cast<double>(request.decay),
+                      .facing = static_cast<double>(request.facing),
+                      .rigMode = request.listeningMode == ListeningMode::binaural ? RigMode::Binaural
+                                                                                  : RigMode::Speaker,
+                      .sampleRate = 8000.0,
+                      .tuning = request.tuning}});
 }
 
 // A room of the user's own that is a space of the table plays through the

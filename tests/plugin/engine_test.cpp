@@ -47,7 +47,7 @@ struct EngineTest : ::testing::Test {
 
     void set(const char* id, float value) {
         auto* parameter = processor.getParameterState().getParameter(id);
-        parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+        setPlainValue(*parameter, value);
     }
 
     void prepare(double sampleRate = rate, int block = blockSize) {
@@ -630,7 +630,7 @@ TEST_F(EngineTest, AnOfflineBounceHearsAChangeWhereItIsMade) {
         for (int b = from; b < blocks; ++b) {
             if (b == change)
                 if (auto* parameter = p.getParameterState().getParameter(ids::scene))
-                    parameter->setValueNotifyingHost(parameter->convertTo0to1(space));
+                    setPlainValue(*parameter, space);
             for (int c = 0; c < 2; ++c)
                 block.copyFrom(c, 0, material.data() + b * blockSize, blockSize);
             p.processBlock(block, midi);

@@ -16,10 +16,10 @@ struct RenderRequestTest : ::testing::Test {
 
     void set(const char* id, float value) {
         auto* parameter = processor.getParameterState().getParameter(id);
-        parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+        setPlainValue(*parameter, value);
     }
     RenderRequest request(int inputChannels = 2) {
-        return makeRenderRequest(processor.getParameterState(), 48000.0, inputChannels);
+        return makeRenderRequest(processor.getParameterSet(), 48000.0, inputChannels);
     }
 };
 
@@ -29,8 +29,8 @@ TEST_F(RenderRequestTest, DefaultsAreQuantised) {
     EXPECT_FLOAT_EQ(r.distance, 11.0f / 32.0f);  // 0.35 lands on the nearest 1/32
     EXPECT_FLOAT_EQ(r.roomSize, 1.0f);
     EXPECT_FLOAT_EQ(r.decay, 1.0f);
-    EXPECT_FALSE(r.binaural);
-    EXPECT_EQ(r.modelVersion, 0);
+    EXPECT_EQ(r.listeningMode, ListeningMode::speakers);
+    EXPECT_EQ(r.modelVersion, ModelVersion::current);
     EXPECT_TRUE(r.twoSources);
     EXPECT_FLOAT_EQ(r.stageWidth, 60.0f);
     // Halves go away from zero: -0.05 becomes -0.06 and stays "as the space is built".
@@ -83,12 +83,16 @@ TEST_F(RenderRequestTest, StageArrangementNeedsTwoInputsAndTheCurrentModel) {
 
     set(ids::modelversion, 1.0f);
     const auto legacy = request(2);
-    EXPECT_EQ(legacy.modelVersion, 1);
+    EXPECT_EQ(legacy.modelVersion, ModelVersion::legacy);
     EXPECT_FALSE(legacy.twoSources);
-    EXPECT_EQ(effectiveStereoInputMode(2.0f, 1.0f), 0);
-    EXPECT_EQ(effectiveStereoInputMode(1.0f, 1.0f), 1);
-    EXPECT_EQ(effectiveStereoInputMode(7.0f, 0.0f), 2);
-    EXPECT_EQ(effectiveStereoInputMode(-3.0f, 0.0f), 0);
+    const auto inEffect = [](float stereoInput, float modelVersion) {
+        return effectiveStereoInput(stereoInputOf(stereoInput), modelVersionOf(modelVersion));
+    };
+    EXPECT_EQ(inEffect(2.0f, 1.0f), StereoInput::eachSideToItsEar);
+    EXPECT_EQ(inEffect(1.0f, 1.0f), StereoInput::foldedToCentre);
+    EXPECT_EQ(inEffect(7.0f, 0.0f), StereoInput::twoStageSources);
+    EXPECT_EQ(inEffect(-3.0f, 0.0f), StereoInput::eachSideToItsEar);
+    EXPECT_EQ(inEffect(2.0f, 2.0f), StereoInput::twoStageSources);
 
     set(ids::modelversion, 0.0f);
     set(ids::stagewidth, 100.0f);
@@ -103,8 +107,8 @@ TEST_F(RenderRequestTest, EqualityComparesEveryRenderInputButTheStageAzimuth) {
         return !(other == base);
     };
     EXPECT_TRUE(differs([](auto& r) { r.spaceIndex = 1; }));
-    EXPECT_TRUE(differs([](auto& r) { r.binaural = true; }));
-    EXPECT_TRUE(differs([](auto& r) { r.modelVersion = 1; }));
+    EXPECT_TRUE(differs([](auto& r) { r.listeningMode = ListeningMode::binaural; }));
+    EXPECT_TRUE(differs([](auto& r) { r.modelVersion = ModelVersion::legacy; }));
     EXPECT_TRUE(differs([](auto& r) { r.twoSources = true; }));
     EXPECT_TRUE(differs([](auto& r) { r.sampleRate = 44100.0; }));
     EXPECT_TRUE(differs([](auto& r) { r.roomSize = 1.025f; }));

@@ -21,7 +21,7 @@ constexpr int blockSize = 512;
 
 void set(CorvaneProcessor& processor, const char* id, float value) {
     auto* parameter = processor.getParameterState().getParameter(id);
-    parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+    setPlainValue(*parameter, value);
 }
 
 /// Both outputs for a click on the left input, over the given number of blocks.

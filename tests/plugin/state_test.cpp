@@ -30,7 +30,7 @@ float raw(CorvaneProcessor& processor, const char* id) {
 
 void setRaw(CorvaneProcessor& processor, const char* id, float value) {
     auto* parameter = processor.getParameterState().getParameter(id);
-    parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+    setPlainValue(*parameter, value);
 }
 
 juce::MemoryBlock saved(CorvaneProcessor& processor) {

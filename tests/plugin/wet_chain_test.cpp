@@ -24,7 +24,7 @@ juce::AudioBuffer<float> play(const Settings& settings, bool trapAllocations = f
     CorvaneProcessor processor;
     auto set = [&](const char* id, float value) {
         auto* parameter = processor.getParameterState().getParameter(id);
-        parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+        setPlainValue(*parameter, value);
     };
     set(ids::scene, kCardboardBox);
     set(ids::stereoinput, 0.0f);

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "parameters/layout.h"
+#include "parameters/parameter_set.h"
 
 namespace corvane {
 
@@ -17,13 +18,12 @@ public:
                       std::make_shared<std::atomic<float>>(1.0f),
                       std::make_shared<std::atomic<float>>(120.0f)};
     juce::AudioProcessorValueTreeState parameters{*this, nullptr, "CORVANE", createParameterLayout(cells)};
+    const ParameterSet parameterSet{parameters};
 
     juce::RangedAudioParameter& parameter(const char* id) { return *parameters.getParameter(id); }
     float raw(const char* id) { return parameters.getRawParameterValue(id)->load(); }
     /// Sets a plain value as the host would.
-    void set(const char* id, float value) {
-        parameter(id).setValueNotifyingHost(parameter(id).convertTo0to1(value));
-    }
+    void set(const char* id, float value) { setPlainValue(parameter(id), value); }
     /// The text the host shows for a plain value.
     juce::String textOf(const char* id, float value) {
         return parameter(id).getText(parameter(id).convertTo0to1(value), 1024);

@@ -17,9 +17,8 @@ using ::testing::HasSubstr;
 /// Samples in the response the plug-in renders for a space, at a rate and input width.
 int responseLength(int space, double sampleRate, int inputChannels) {
     CorvaneProcessor processor;
-    auto* scene = processor.getParameterState().getParameter(ids::scene);
-    scene->setValueNotifyingHost(scene->convertTo0to1(static_cast<float>(space)));
-    const auto request = makeRenderRequest(processor.getParameterState(), sampleRate, inputChannels);
+    processor.getParameterSet().space.set(space);
+    const auto request = makeRenderRequest(processor.getParameterSet(), sampleRate, inputChannels);
     return static_cast<int>(renderRequestedResponse(request).channels.front().size());
 }
 
@@ -86,7 +85,7 @@ TEST(ProcessCommand, StateAndSingleValuesSetTheSameProcessor) {
     CorvaneProcessor saved;
     for (const auto& [id, value] : {std::pair{ids::scene, 3.0f}, std::pair{ids::output, -12.0f}}) {
         auto* parameter = saved.getParameterState().getParameter(id);
-        parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+        setPlainValue(*parameter, value);
     }
     juce::MemoryBlock state;
     saved.getStateInformation(state);

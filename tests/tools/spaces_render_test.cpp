@@ -20,12 +20,10 @@ using ::testing::HasSubstr;
 juce::AudioBuffer<float> pluginResponse(const std::vector<std::pair<const char*, float>>& values,
                                         double sampleRate, int inputChannels) {
     CorvaneProcessor processor;
-    auto& parameters = processor.getParameterState();
-    for (const auto& [id, value] : values) {
-        auto* parameter = parameters.getParameter(id);
-        parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
-    }
-    return toAudioBuffer(renderRequestedResponse(makeRenderRequest(parameters, sampleRate, inputChannels)));
+    for (const auto& [id, value] : values)
+        setPlainValue(*processor.getParameterState().getParameter(id), value);
+    return toAudioBuffer(
+        renderRequestedResponse(makeRenderRequest(processor.getParameterSet(), sampleRate, inputChannels)));
 }
 
 void expectSameSamples(const juce::AudioBuffer<float>& actual, const juce::AudioBuffer<float>& expected) {

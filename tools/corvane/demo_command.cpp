@@ -82,7 +82,7 @@ void playInSpace(DemoSpace& space, const juce::AudioBuffer<float>& dry, const ju
     space.wetSeconds = wet.getNumSamples() / kDemoRate;
 
     space.response = renderRequestedResponse(
-        makeRenderRequest(space.processor->getParameterState(), kDemoRate, dry.getNumChannels()));
+        makeRenderRequest(space.processor->getParameterSet(), kDemoRate, dry.getNumChannels()));
     writeFloatWav(folder.getChildFile(space.slug + "-response.wav"),
                   withHeadroom(toAudioBuffer(space.response)), kDemoRate);
     space.analysis = analyseResponse(space.response);

@@ -34,10 +34,10 @@ void applySettings(CorvaneProcessor& processor, const ProcessorSettings& setting
 
     auto& parameters = processor.getParameterState();
     SpaceSelection selection;
-    selection.sync(parameters);
+    selection.sync(processor.getParameterSet());
     for (const auto& [id, value] : settings.values)
         setParameterFromText(parameters, id, value);
-    selection.sync(parameters);
+    selection.sync(processor.getParameterSet());
 }
 
 std::int64_t processOffline(CorvaneProcessor& processor, int inputChannels, double sampleRate, int blockSize,

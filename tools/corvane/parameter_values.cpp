@@ -126,7 +126,7 @@ float plainValue(juce::RangedAudioParameter& parameter, std::string_view text) {
 void setParameterFromText(juce::AudioProcessorValueTreeState& parameters, std::string_view id,
                           std::string_view text) {
     auto& parameter = findParameter(parameters, id);
-    parameter.setValueNotifyingHost(parameter.convertTo0to1(plainValue(parameter, text)));
+    setPlainValue(parameter, plainValue(parameter, text));
 }
 
 std::pair<std::string, std::string> splitAssignment(std::string_view text) {

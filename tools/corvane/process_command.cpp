@@ -158,13 +158,13 @@ int runProcess(std::span<const std::string> arguments) {
         settings.state = readSavedState(fileFromArgument(*state));
     CorvaneProcessor processor;
     applySettings(processor, settings);
-    auto& parameters = processor.getParameterState();
+    const auto& parameters = processor.getParameterSet();
     if (room) {
         processor.setCustomRoom(std::make_shared<const RoomRender>(room->toRender()));
         announce("rendering the response of " + room->name);
     } else {
         announce("rendering the response of " +
-                 parameters.getParameter(ids::scene)->getCurrentValueAsText().toStdString());
+                 parameters.space.parameter.getCurrentValueAsText().toStdString());
     }
 
     AudioOutput output(outputFile, encoding, reader.sampleRate, 2);
@@ -191,7 +191,7 @@ int runProcess(std::span<const std::string> arguments) {
     output.commit();
     progress.reset();
 
-    const float outputGain = parameters.getRawParameterValue(ids::output)->load();
+    const float outputGain = parameters.output.get();
     const double lowered =
         std::floor((static_cast<double>(outputGain) - output.levels().peakDecibels() - 0.3) * 10.0) / 10.0;
     const std::string hint = "lower Output (--set output=" + formatNumber(lowered) +

@@ -67,7 +67,7 @@ RenderRequest requestFor(CorvaneProcessor& processor, int space, double sampleRa
     auto& parameters = processor.getParameterState();
     setParameterFromText(parameters, ids::scene, std::to_string(space));
     setParameterFromText(parameters, ids::stereoinput, stage ? "2" : "0");
-    return makeRenderRequest(parameters, sampleRate, stage ? 2 : 1);
+    return makeRenderRequest(processor.getParameterSet(), sampleRate, stage ? 2 : 1);
 }
 
 }  // namespace corvane::cli

@@ -382,6 +382,7 @@ RoomFile readRoomFile(const juce::File& file) {
 
 juce::String roomFileText(int space, const RenderRequest& request) {
     const SpaceRow& row = spaceRow(space);
+    const bool binaural = request.listeningMode == ListeningMode::binaural;
     juce::Array<juce::var> extras;
     for (std::size_t i = 0; i < static_cast<std::size_t>(row.extraSurfaceCount); ++i)
         extras.add(
@@ -414,7 +415,7 @@ juce::String roomFileText(int space, const RenderRequest& request) {
                           {"far", fractions(row.farListenerX, row.farListenerY, row.farListenerHeight)},
                           {"distance", wide(request.distance)}})},
                  {"facing", wide(request.facing)}})},
-        {"rendering", object({{"listening_mode", request.binaural ? kBinaural : kSpeakers},
+        {"rendering", object({{"listening_mode", binaural ? kBinaural : kSpeakers},
                               {"head_size", request.tuning.headsize},
                               {"sample_rate", request.sampleRate},
                               {"decay_scale", wide(request.decay)},
