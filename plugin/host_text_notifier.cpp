@@ -25,12 +25,12 @@ bool HostTextNotifier::readTexts() {
     const auto& parameters = processor.getParameters();
     shown.resize(static_cast<std::size_t>(parameters.size()));
     bool changedAlone = false;
-    for (int index = 0; index < parameters.size(); ++index) {
-        auto& seen = shown[static_cast<std::size_t>(index)];
-        const float value = parameters[index]->getValue();
-        auto text = parameters[index]->getCurrentValueAsText();
-        changedAlone = changedAlone || (juce::exactlyEqual(value, seen.value) && text != seen.text);
-        seen = {value, std::move(text)};
+    auto seen = shown.begin();
+    for (const auto* parameter : parameters) {
+        const float value = parameter->getValue();
+        auto text = parameter->getCurrentValueAsText();
+        changedAlone = changedAlone || (juce::exactlyEqual(value, seen->value) && text != seen->text);
+        *seen++ = {value, std::move(text)};
     }
     return changedAlone;
 }

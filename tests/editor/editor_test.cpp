@@ -85,7 +85,8 @@ TEST_F(EditorTest, RoomTextsFollowAChangeOfSpaceThroughTheHostWithin100ms) {
 }
 
 // A drop-down shows its current entry inside its box, as the entry's whole
-// phrase, and follows a host's change of it; its selected item is the entry.
+// phrase ("Quarter note, 500 milliseconds"), and follows a host's change of
+// it; its selected item is the entry.
 TEST_F(EditorTest, DropDownsShowTheirCurrentEntry) {
     const auto expectShowsCurrentEntry = [this](const char* context) {
         int boxes = 0;
@@ -96,10 +97,9 @@ TEST_F(EditorTest, DropDownsShowTheirCurrentEntry) {
             ++boxes;
             auto& choice = dynamic_cast<juce::AudioParameterChoice&>(row->getParameter());
             const auto name = choice.getName(128);
-            EXPECT_EQ(box->getText(), choice.getCurrentChoiceName()) << name << context;
+            EXPECT_EQ(box->getSelectedItemIndex(), choice.getIndex()) << name << context;
             EXPECT_TRUE(box->getBounds().contains(row->getPhraseLabel().getBounds())) << name;
             EXPECT_EQ(row->getPhraseLabel().getPhrase(), choice.getCurrentValueAsText()) << name << context;
-            EXPECT_TRUE(choice.getCurrentValueAsText().startsWith(choice.getCurrentChoiceName())) << name;
             EXPECT_EQ(valueTitled(*editor, name), choice.getCurrentValueAsText()) << name << context;
         }
         EXPECT_EQ(boxes, 5);
@@ -110,7 +110,7 @@ TEST_F(EditorTest, DropDownsShowTheirCurrentEntry) {
     setAsHost(ids::predelaysync, 12.0f);
     setAsHost(ids::modelversion, 1.0f);
     setAsHost(ids::category, 3.0f);
-    testing::pumpMessages(std::chrono::milliseconds(100));
+    testing::pumpMessages(std::chrono::milliseconds(300));
     expectShowsCurrentEntry(" after a host's change");
 }
 

@@ -4,15 +4,13 @@
 // one undifferentiated "changed" call).
 
 #include <dlfcn.h>
+#include <poll.h>
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
-#include <atomic>
 #include <chrono>
-#include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #define JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY 1
@@ -25,12 +23,16 @@ namespace {
 
 using namespace Steinberg;
 
+// The VST3 interfaces have no virtual destructors: their objects are released
+// through their reference counts, as these are never deleted through them.
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE("-Wnon-virtual-dtor")
+
 /// A COM object that lives on the test's stack: its reference count is not
 /// its lifetime.
 #define CORVANE_STACK_COM_OBJECT(Interface)                                          \
-    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override {           \
-        if (FUnknownPrivate::iidEqual(iid, Interface::iid) ||                          \
-            FUnknownPrivate::iidEqual(iid, FUnknown::iid)) {                           \
+    tresult PLUGIN_API queryInterface(const TUID target, void** obj) override {        \
+        if (FUnknownPrivate::iidEqual(target, Interface::iid) ||                       \
+            FUnknownPrivate::iidEqual(target, FUnknown::iid)) {                        \
             *obj = this;                                                               \
             return kResultOk;                                                          \
         }                                                                              \
@@ -47,31 +49,33 @@ public:
 
     tresult PLUGIN_API beginEdit(Vst::ParamID) override { return kResultOk; }
     tresult PLUGIN_API performEdit(Vst::ParamID id, Vst::ParamValue) override {
-        const std::scoped_lock lock(mutex);
         edited.push_back(id);
         return kResultOk;
     }
     tresult PLUGIN_API endEdit(Vst::ParamID) override { return kResultOk; }
     tresult PLUGIN_API restartComponent(int32 flags) override {
-        restartFlags.fetch_or(flags);
+        restartFlags |= flags;
         return kResultOk;
     }
 
-    std::vector<Vst::ParamID> editedIds() {
-        const std::scoped_lock lock(mutex);
-        return edited;
-    }
-
-    std::atomic<int32> restartFlags{0};
-
-private:
-    std::mutex mutex;
+    int32 restartFlags = 0;
     std::vector<Vst::ParamID> edited;
 };
 
-class HostApplication : public Vst::IHostApplication {
+class HostContext : public Vst::IHostApplication, public Linux::IRunLoop {
 public:
-    CORVANE_STACK_COM_OBJECT(Vst::IHostApplication)
+    tresult PLUGIN_API queryInterface(const TUID target, void** obj) override {
+        if (FUnknownPrivate::iidEqual(target, Vst::IHostApplication::iid) ||
+            FUnknownPrivate::iidEqual(target, FUnknown::iid))
+            *obj = static_cast<Vst::IHostApplication*>(this);
+        else if (FUnknownPrivate::iidEqual(target, Linux::IRunLoop::iid))
+            *obj = static_cast<Linux::IRunLoop*>(this);
+        else
+            *obj = nullptr;
+        return *obj != nullptr ? kResultOk : kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
 
     tresult PLUGIN_API getName(Vst::String128 name) override {
         const char16_t ours[] = u"Corvane test host";
@@ -82,6 +86,34 @@ public:
         *obj = nullptr;
         return kNotImplemented;
     }
+
+    tresult PLUGIN_API registerEventHandler(Linux::IEventHandler* handler, Linux::FileDescriptor fd) override {
+        watched.emplace_back(handler, fd);
+        return kResultOk;
+    }
+    tresult PLUGIN_API unregisterEventHandler(Linux::IEventHandler* handler) override {
+        std::erase_if(watched, [handler](const auto& entry) { return entry.first == handler; });
+        return kResultOk;
+    }
+    tresult PLUGIN_API registerTimer(Linux::ITimerHandler*, Linux::TimerInterval) override { return kNotImplemented; }
+    tresult PLUGIN_API unregisterTimer(Linux::ITimerHandler*) override { return kNotImplemented; }
+
+    /// Waits up to a while for the plug-in's descriptors and hands each
+    /// ready one to its handler.
+    void turn(std::chrono::milliseconds wait) {
+        std::vector<pollfd> fds;
+        for (const auto& [handler, fd] : watched)
+            fds.push_back({.fd = fd, .events = POLLIN, .revents = 0});
+        if (poll(fds.data(), fds.size(), static_cast<int>(wait.count())) <= 0)
+            return;
+        const auto ready = watched;
+        for (std::size_t index = 0; index < fds.size(); ++index)
+            if ((fds[index].revents & POLLIN) != 0)
+                ready[index].first->onFDIsSet(ready[index].second);
+    }
+
+private:
+    std::vector<std::pair<Linux::IEventHandler*, Linux::FileDescriptor>> watched;
 };
 
 /// One parameter's change at the start of a block.
@@ -118,6 +150,8 @@ private:
     Vst::ParamValue value;
 };
 
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
 juce::String fromVst(const Vst::TChar* text) {
     return juce::String(juce::CharPointer_UTF16(reinterpret_cast<const juce::CharPointer_UTF16::CharType*>(text)));
 }
@@ -143,13 +177,18 @@ public:
             return;
         }
         factory = getFactory();
+        IPluginFactory3* factory3 = nullptr;
+        if (factory->queryInterface(IPluginFactory3::iid, reinterpret_cast<void**>(&factory3)) == kResultOk) {
+            factory3->setHostContext(static_cast<Vst::IHostApplication*>(&context));
+            factory3->release();
+        }
         for (int32 index = 0; index < factory->countClasses(); ++index) {
             PClassInfo info{};
             factory->getClassInfo(index, &info);
             if (std::string_view(info.category) == kVstAudioEffectClass)
                 factory->createInstance(info.cid, Vst::IComponent::iid, reinterpret_cast<void**>(&component));
         }
-        if (component == nullptr || component->initialize(&application) != kResultOk) {
+        if (component == nullptr || component->initialize(static_cast<Vst::IHostApplication*>(&context)) != kResultOk) {
             ADD_FAILURE() << "no audio effect in the factory";
             return;
         }
@@ -157,7 +196,7 @@ public:
         component->getControllerClassId(controllerId);
         factory->createInstance(controllerId, Vst::IEditController::iid, reinterpret_cast<void**>(&controller));
         component->queryInterface(Vst::IAudioProcessor::iid, reinterpret_cast<void**>(&processor));
-        if (controller == nullptr || processor == nullptr || controller->initialize(&application) != kResultOk) {
+        if (controller == nullptr || processor == nullptr || controller->initialize(static_cast<Vst::IHostApplication*>(&context)) != kResultOk) {
             ADD_FAILURE() << "no controller or processor";
             return;
         }
@@ -245,9 +284,10 @@ public:
     }
 
     Vst::IEditController& getController() const { return *controller; }
+    void turnRunLoop(std::chrono::milliseconds wait) { context.turn(wait); }
 
 private:
-    HostApplication application;
+    HostContext context;
     void* module = nullptr;
     IPluginFactory* factory = nullptr;
     Vst::IComponent* component = nullptr;
@@ -264,12 +304,12 @@ private:
 bool playUntilRestart(RawVst3Host& host, Handler& handler, int32 flag, std::chrono::milliseconds bound) {
     const auto end = std::chrono::steady_clock::now() + bound;
     while (std::chrono::steady_clock::now() < end) {
-        if ((handler.restartFlags.load() & flag) != 0)
+        if ((handler.restartFlags & flag) != 0)
             return true;
         host.playBlock();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        host.turnRunLoop(std::chrono::milliseconds(10));
     }
-    return (handler.restartFlags.load() & flag) != 0;
+    return (handler.restartFlags & flag) != 0;
 }
 
 // After a change of space the texts that describe the room (its size in
@@ -313,8 +353,8 @@ TEST(Vst3Handler, AChangeOfSpaceMakesTheHostReadTheTextsAgain) {
         EXPECT_NE(host.text(dependent[index]), before[index]) << before[index];
     EXPECT_EQ(host.text(space), "Venues: Concert hall");
     EXPECT_DOUBLE_EQ(host.getController().getParamNormalized(space), normalised);
-    EXPECT_TRUE(handler.editedIds().empty());
-    EXPECT_EQ(handler.restartFlags.load() & Vst::kReloadComponent, 0);
+    EXPECT_TRUE(handler.edited.empty());
+    EXPECT_EQ(handler.restartFlags & Vst::kReloadComponent, 0);
 }
 
 }  // namespace
