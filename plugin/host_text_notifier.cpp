@@ -17,8 +17,8 @@ HostTextNotifier::~HostTextNotifier() {
 }
 
 std::array<float, 4> HostTextNotifier::readCells() const {
-    return {static_cast<float>(cells.spaceIndexCell->load()), cells.roomSizeCell->load(), cells.decayCell->load(),
-            cells.tempoCell->load()};
+    return {static_cast<float>(cells.spaceIndexCell->load()), cells.roomSizeCell->load(),
+            cells.decayCell->load(), cells.tempoCell->load()};
 }
 
 bool HostTextNotifier::readTexts() {

@@ -4,9 +4,9 @@
 // one undifferentiated "changed" call).
 
 #include <dlfcn.h>
-#include <poll.h>
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <poll.h>
 
 #include <array>
 #include <chrono>
@@ -29,18 +29,22 @@ JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE("-Wnon-virtual-dtor")
 
 /// A COM object that lives on the test's stack: its reference count is not
 /// its lifetime.
-#define CORVANE_STACK_COM_OBJECT(Interface)                                          \
-    tresult PLUGIN_API queryInterface(const TUID target, void** obj) override {        \
-        if (FUnknownPrivate::iidEqual(target, Interface::iid) ||                       \
-            FUnknownPrivate::iidEqual(target, FUnknown::iid)) {                        \
-            *obj = this;                                                               \
-            return kResultOk;                                                          \
-        }                                                                              \
-        *obj = nullptr;                                                                \
-        return kNoInterface;                                                           \
-    }                                                                                  \
-    uint32 PLUGIN_API addRef() override { return 1; }                                  \
-    uint32 PLUGIN_API release() override { return 1; }
+#define CORVANE_STACK_COM_OBJECT(Interface)                                     \
+    tresult PLUGIN_API queryInterface(const TUID target, void** obj) override { \
+        if (FUnknownPrivate::iidEqual(target, Interface::iid) ||                \
+            FUnknownPrivate::iidEqual(target, FUnknown::iid)) {                 \
+            *obj = this;                                                        \
+            return kResultOk;                                                   \
+        }                                                                       \
+        *obj = nullptr;                                                         \
+        return kNoInterface;                                                    \
+    }                                                                           \
+    uint32 PLUGIN_API addRef() override {                                       \
+        return 1;                                                               \
+    }                                                                           \
+    uint32 PLUGIN_API release() override {                                      \
+        return 1;                                                               \
+    }
 
 /// What the host hears from the plug-in's controller.
 class Handler : public Vst::IComponentHandler {
@@ -87,7 +91,8 @@ public:
         return kNotImplemented;
     }
 
-    tresult PLUGIN_API registerEventHandler(Linux::IEventHandler* handler, Linux::FileDescriptor fd) override {
+    tresult PLUGIN_API registerEventHandler(Linux::IEventHandler* handler,
+                                            Linux::FileDescriptor fd) override {
         watched.emplace_back(handler, fd);
         return kResultOk;
     }
@@ -95,7 +100,9 @@ public:
         std::erase_if(watched, [handler](const auto& entry) { return entry.first == handler; });
         return kResultOk;
     }
-    tresult PLUGIN_API registerTimer(Linux::ITimerHandler*, Linux::TimerInterval) override { return kNotImplemented; }
+    tresult PLUGIN_API registerTimer(Linux::ITimerHandler*, Linux::TimerInterval) override {
+        return kNotImplemented;
+    }
     tresult PLUGIN_API unregisterTimer(Linux::ITimerHandler*) override { return kNotImplemented; }
 
     /// Waits up to a while for the plug-in's descriptors and hands each
@@ -143,7 +150,9 @@ public:
     Vst::IParamValueQueue* PLUGIN_API getParameterData(int32 index) override {
         return index == 0 ? this : nullptr;
     }
-    Vst::IParamValueQueue* PLUGIN_API addParameterData(const Vst::ParamID&, int32&) override { return nullptr; }
+    Vst::IParamValueQueue* PLUGIN_API addParameterData(const Vst::ParamID&, int32&) override {
+        return nullptr;
+    }
 
 private:
     Vst::ParamID id;
@@ -153,7 +162,8 @@ private:
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
 juce::String fromVst(const Vst::TChar* text) {
-    return juce::String(juce::CharPointer_UTF16(reinterpret_cast<const juce::CharPointer_UTF16::CharType*>(text)));
+    return juce::String(
+        juce::CharPointer_UTF16(reinterpret_cast<const juce::CharPointer_UTF16::CharType*>(text)));
 }
 
 /// The built bundle loaded, set up and playing as a VST3 host does it:
@@ -188,15 +198,18 @@ public:
             if (std::string_view(info.category) == kVstAudioEffectClass)
                 factory->createInstance(info.cid, Vst::IComponent::iid, reinterpret_cast<void**>(&component));
         }
-        if (component == nullptr || component->initialize(static_cast<Vst::IHostApplication*>(&context)) != kResultOk) {
+        if (component == nullptr ||
+            component->initialize(static_cast<Vst::IHostApplication*>(&context)) != kResultOk) {
             ADD_FAILURE() << "no audio effect in the factory";
             return;
         }
         TUID controllerId;
         component->getControllerClassId(controllerId);
-        factory->createInstance(controllerId, Vst::IEditController::iid, reinterpret_cast<void**>(&controller));
+        factory->createInstance(controllerId, Vst::IEditController::iid,
+                                reinterpret_cast<void**>(&controller));
         component->queryInterface(Vst::IAudioProcessor::iid, reinterpret_cast<void**>(&processor));
-        if (controller == nullptr || processor == nullptr || controller->initialize(static_cast<Vst::IHostApplication*>(&context)) != kResultOk) {
+        if (controller == nullptr || processor == nullptr ||
+            controller->initialize(static_cast<Vst::IHostApplication*>(&context)) != kResultOk) {
             ADD_FAILURE() << "no controller or processor";
             return;
         }
