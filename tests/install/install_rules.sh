@@ -14,7 +14,7 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 fail() { echo "install: $*" >&2; exit 1; }
 for file in lib/vst3/Corvane.vst3/Contents/x86_64-linux/Corvane.so \
             lib/vst3/Corvane.vst3/Contents/Resources/moduleinfo.json \
-            lib/lv2/Corvane.lv2/manifest.ttl lib/lv2/Corvane.lv2/Corvane.so \
+            lib/lv2/Corvane.lv2/manifest.ttl lib/lv2/Corvane.lv2/libCorvane.so \
             share/bash-completion/completions/corvane; do
     [ -s "$prefix/$file" ] || fail "$file is missing"
 done
