@@ -14,7 +14,6 @@
 #include "parameters/space_selection.h"
 #include "plugin/decay_curves.h"
 #include "plugin/engine_sets.h"
-#include "plugin/host_text_notifier.h"
 #include "plugin/input_stages.h"
 #include "plugin/render_cache.h"
 #include "plugin/render_request.h"
@@ -106,7 +105,6 @@ private:
     std::shared_ptr<std::atomic<float>> decayCell = std::make_shared<std::atomic<float>>(1.0f);
     std::shared_ptr<std::atomic<float>> tempoCell = std::make_shared<std::atomic<float>>(120.0f);
     juce::AudioProcessorValueTreeState parameters;
-    HostTextNotifier hostTexts{*this, {spaceIndexCell, roomSizeCell, decayCell, tempoCell}};
 
     MonoDetection monoDetection;
     PreDelay preDelay;
