@@ -24,7 +24,7 @@ PACKAGES=(
     libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev
     libjpeg-dev libpng-dev zlib1g-dev libflac-dev libogg-dev libvorbis-dev
     lv2-dev sordi liblilv-dev
-    xvfb xauth x11-utils fonts-dejavu-core
+    xvfb xauth x11-utils fonts-dejavu-core man-db
 )
 # A real DAW for the host tests: Ardour's headless session tool. Without its
 # recommendations, which are its desktop's.

@@ -27,3 +27,9 @@ CORVANE_BUILD_DIR="$build" bash "$root/scripts/build.sh" \
     -DCORVANE_VST3_INSTALL_DIR="$vst3_dir" -DCORVANE_LV2_INSTALL_DIR="$lv2_dir"
 cmake --install "$build"
 echo "install: Corvane installed under $prefix (VST3 in $vst3_dir, LV2 in $lv2_dir)"
+# The shell finds the programs, and man the page, through the PATH.
+case ":$PATH:" in
+*":$prefix/bin:"*) ;;
+*) echo "install: $prefix/bin is not on your PATH yet; add it (for example in ~/.profile) to run" \
+        "Corvane and corvane by name and read 'man corvane'" ;;
+esac

@@ -45,6 +45,9 @@ corvane_strict_sources(${HOST_TEST_SOURCES})
 target_include_directories(corvane_host_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 add_dependencies(corvane_host_tests Corvane_VST3)
 gtest_discover_tests(corvane_host_tests DISCOVERY_TIMEOUT 120)
+add_test(NAME Vst3Bundle.ExportsOnlyItsEntryPoints
+         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/support/exports_only.sh $<TARGET_FILE:Corvane_VST3>
+                 GetPluginFactory ModuleEntry ModuleExit)
 add_subdirectory(tools)
 
 # Tests of the editor. They open it on a display (scripts/test.sh starts a
@@ -87,4 +90,11 @@ if(TARGET Corvane_VST3 AND NOT CORVANE_SANITIZE)
              COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/daw/ardour_session.sh
                      $<GENEX_EVAL:$<TARGET_PROPERTY:Corvane_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>)
     set_tests_properties(Daw.ArdourPlaysSavesAndReopensTheSession PROPERTIES TIMEOUT 900)
+endif()
+
+# The install rules, which scripts/install.sh runs after its build, into a
+# fresh prefix from this tree: every file where hosts, the shell and man look.
+if(TARGET Corvane_Standalone AND TARGET Corvane_LV2 AND NOT CORVANE_SANITIZE)
+    add_test(NAME Install.EveryFileWhereItIsLookedFor
+             COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/install/install_rules.sh ${CMAKE_BINARY_DIR})
 endif()

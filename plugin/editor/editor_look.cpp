@@ -44,12 +44,9 @@ void EditorLook::drawComboBox(juce::Graphics& g, int width, int height, bool, in
     g.setColour(palette::well);
     g.fillRoundedRectangle(bounds, 4.0f);
     drawOutline(g, box, bounds);
-    auto area = bounds.reduced(10.0f, 0.0f);
-    g.setColour(palette::text);
-    g.setFont(palette::font(13.0f));
-    g.drawText("Choose", area, juce::Justification::centredLeft, false);
+    const auto tip = juce::Point<float>(bounds.getRight() - static_cast<float>(comboTextIndent) - 6.0f,
+                                        bounds.getCentreY() + 3.0f);
     juce::Path arrow;
-    const auto tip = juce::Point<float>(area.getRight() - 6.0f, area.getCentreY() + 3.0f);
     arrow.startNewSubPath(tip.translated(-5.0f, -6.0f));
     arrow.lineTo(tip);
     arrow.lineTo(tip.translated(5.0f, -6.0f));
@@ -58,7 +55,8 @@ void EditorLook::drawComboBox(juce::Graphics& g, int width, int height, bool, in
 }
 
 void EditorLook::positionComboBoxText(juce::ComboBox&, juce::Label& label) {
-    // The phrase beside the list says what is chosen; the box only opens it.
+    // The row lays the entry's whole phrase over the box; JUCE's one-line
+    // label would cut it.
     label.setBounds({});
 }
 

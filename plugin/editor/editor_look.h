@@ -5,10 +5,14 @@
 namespace corvane {
 
 /// The editor's look: the palette's colours on every widget, and drop-down
-/// lists drawn as a small button, since the phrase beside them already says
-/// what is chosen.
+/// lists drawn as a box with an arrow, inside which the row shows the current
+/// entry's whole phrase (wrapped as every phrase is, never cut).
 class EditorLook : public juce::LookAndFeel_V4 {
 public:
+    /// The room a drop-down keeps free for its phrase's left margin and for its arrow.
+    static constexpr int comboTextIndent = 10;
+    static constexpr int comboArrowRoom = 30;
+
     EditorLook();
 
     void drawComboBox(juce::Graphics& g, int width, int height, bool isButtonDown, int buttonX, int buttonY,

@@ -1,5 +1,6 @@
 #include "plugin/editor/parameter_row.h"
 
+#include "plugin/editor/editor_look.h"
 #include "plugin/editor/palette.h"
 #include "plugin/editor/parameter_controls.h"
 
@@ -32,6 +33,7 @@ int ParameterRow::height() {
 
 ParameterRow::ParameterRow(juce::RangedAudioParameter& parameterToShow, ControlKind kind)
     : parameter(parameterToShow),
+      phraseInControl(kind == ControlKind::choice),
       name(PhraseLabel::nameFont(), palette::mutedText),
       control(makeControl(parameterToShow, kind)),
       ownPhrase(PhraseLabel::phraseFont(), palette::text) {
@@ -62,6 +64,16 @@ void ParameterRow::resized() {
     area.removeFromLeft(gap);
     if (phrase != &ownPhrase) {
         control->setBounds(area.withSizeKeepingCentre(area.getWidth(), lines));
+        return;
+    }
+    if (phraseInControl) {
+        // A drop-down shows its current entry, as the whole phrase, inside
+        // itself across the control's and the phrase's room; the phrase lets
+        // clicks through to the box.
+        control->setBounds(area.withSizeKeepingCentre(area.getWidth(), lines));
+        ownPhrase.setBounds(control->getBounds()
+                                .withTrimmedLeft(EditorLook::comboTextIndent)
+                                .withTrimmedRight(EditorLook::comboArrowRoom));
         return;
     }
     const int controlHeight = 26;

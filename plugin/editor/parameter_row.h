@@ -11,7 +11,8 @@
 namespace corvane {
 
 /// One parameter: its name, the control that sets it and its phrase, side by
-/// side. A read-only parameter shows its phrase across the control's room.
+/// side. A read-only parameter shows its phrase across the control's room, a
+/// drop-down inside its box.
 class ParameterRow : public juce::Component {
 public:
     static constexpr int nameWidth = 112;
@@ -36,6 +37,7 @@ public:
 
 private:
     juce::RangedAudioParameter& parameter;
+    bool phraseInControl = false;
     PhraseLabel name;
     std::unique_ptr<juce::Component> control;
     ParameterControl* follower = nullptr;

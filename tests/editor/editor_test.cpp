@@ -84,6 +84,36 @@ TEST_F(EditorTest, RoomTextsFollowAChangeOfSpaceThroughTheHostWithin100ms) {
     EXPECT_TRUE(valueTitled(*editor, "Space").endsWith("Concert hall"));
 }
 
+// A drop-down shows its current entry inside its box, as the entry's whole
+// phrase ("Quarter note, 500 milliseconds"), and follows a host's change of
+// it; its selected item is the entry.
+TEST_F(EditorTest, DropDownsShowTheirCurrentEntry) {
+    const auto expectShowsCurrentEntry = [this](const char* context) {
+        int boxes = 0;
+        for (const auto& row : editor->getLayout().getRows()) {
+            auto* box = dynamic_cast<juce::ComboBox*>(&row->getControl());
+            if (box == nullptr)
+                continue;
+            ++boxes;
+            auto& choice = dynamic_cast<juce::AudioParameterChoice&>(row->getParameter());
+            const auto name = choice.getName(128);
+            EXPECT_EQ(box->getSelectedItemIndex(), choice.getIndex()) << name << context;
+            EXPECT_TRUE(box->getBounds().contains(row->getPhraseLabel().getBounds())) << name;
+            EXPECT_EQ(row->getPhraseLabel().getPhrase(), choice.getCurrentValueAsText()) << name << context;
+            EXPECT_EQ(valueTitled(*editor, name), choice.getCurrentValueAsText()) << name << context;
+        }
+        EXPECT_EQ(boxes, 5);
+    };
+    expectShowsCurrentEntry(" at the defaults");
+    setAsHost(ids::mode, 1.0f);
+    setAsHost(ids::stereoinput, 0.0f);
+    setAsHost(ids::predelaysync, 12.0f);
+    setAsHost(ids::modelversion, 1.0f);
+    setAsHost(ids::category, 3.0f);
+    testing::pumpMessages(std::chrono::milliseconds(300));
+    expectShowsCurrentEntry(" after a host's change");
+}
+
 // Tab walks the search, the two lists, then every control in the groups'
 // order, once each.
 TEST_F(EditorTest, KeyboardFocusOrderVisitsEveryControl) {

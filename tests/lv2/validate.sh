@@ -16,10 +16,5 @@ if echo "$report" | grep -qi -E '^(error|warning)|: (error|warning):'; then
     exit 1
 fi
 
-exported=$(nm -D --defined-only "$bundle"/*.so | awk '{print $3}' | sort)
-if [ "$exported" != "$(printf 'lv2_descriptor\nlv2ui_descriptor')" ]; then
-    echo "validate: the library exports more than its descriptors:" >&2
-    echo "$exported" | head -20 >&2
-    exit 1
-fi
+bash "$(dirname "$0")/../support/exports_only.sh" "$bundle"/*.so lv2_descriptor lv2ui_descriptor
 echo "validate: $bundle is clean"
