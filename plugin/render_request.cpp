@@ -50,9 +50,9 @@ RenderRequest makeRenderRequest(const ParameterSet& parameters, double sampleRat
     request.sampleRate = sampleRate;
     request.modelVersion = parameters.modelVersion.get();
     request.tuning = RenderTuning{
-        .diffusion = fine(parameters.diffusion, factorSteps),
-        .taildamping = fine(parameters.tailDamping, factorSteps),
-        .earlylate = fine(parameters.earlyLateBalance, factorSteps),
+        .diffusion = fine(parameters.diffusion, static_cast<double>(factorSteps)),
+        .taildamping = fine(parameters.tailDamping, static_cast<double>(factorSteps)),
+        .earlylate = fine(parameters.earlyLateBalance, static_cast<double>(factorSteps)),
         .listenerheight = fine(parameters.listenerHeight, fineSteps),
         .sourceelevation = fine(parameters.sourceElevation, fineSteps),
         .sourcedirectivity = fine(parameters.sourceDirectivity, directivitySteps),
