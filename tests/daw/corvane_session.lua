@@ -59,7 +59,7 @@ local function playAndMeter(track)
     return loudest
 end
 
-if step == "create" then
+local function create()
     check(create_session(dir, name, 48000), "could not create the session")
     local tracks = Session:new_audio_track(2, 2, nil, 1, trackName,
         ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true)
@@ -85,9 +85,9 @@ if step == "create" then
     say("space set:", space * 189)
     check(math.abs(space - chosenSpace) < 1e-4, "the space did not take: " .. tostring(space))
     Session:save_state("", false, false, false, false, false)
-    close_session()
-    say("saved and closed")
-elseif step == "reopen" then
+end
+
+local function reopen()
     check(load_session(dir, name), "could not open the saved session")
     local track = Session:route_by_name(trackName)
     check(not track:isnil(), "the track is gone")
@@ -101,7 +101,24 @@ elseif step == "reopen" then
     local level = playAndMeter(track:to_track())
     say(string.format("played again: peak %.1f dB", level))
     check(level > -60, "no sound after Corvane in the reopened session")
+end
+
+-- Ardour's objects that Lua holds must go before the session does: a track
+-- collected only when the interpreter ends unregisters its ports from an
+-- engine that is already gone, and the tool crashes on its way out.
+local function closeSession()
+    collectgarbage()
+    collectgarbage()
     close_session()
+end
+
+if step == "create" then
+    create()
+    closeSession()
+    say("saved and closed")
+elseif step == "reopen" then
+    reopen()
+    closeSession()
 else
     error("usage: corvane_session.lua DIR create|reopen", 0)
 end
