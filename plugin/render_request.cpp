@@ -36,8 +36,9 @@ bool operator==(const RenderRequest& a, const RenderRequest& b) {
 }
 
 RenderRequest makeRenderRequest(const ParameterSet& parameters, double sampleRate, int inputChannels) {
-    const auto fine = [](const NumberReference& parameter, double steps) {
-        return quantised(static_cast<double>(parameter.get()), steps);
+    // The tuning is rendered in double precision, whatever type a step has.
+    const auto fine = [](const NumberReference& parameter, auto steps) {
+        return quantised(static_cast<double>(parameter.get()), static_cast<double>(steps));
     };
 
     RenderRequest request;
@@ -50,9 +51,9 @@ RenderRequest makeRenderRequest(const ParameterSet& parameters, double sampleRat
     request.sampleRate = sampleRate;
     request.modelVersion = parameters.modelVersion.get();
     request.tuning = RenderTuning{
-        .diffusion = fine(parameters.diffusion, static_cast<double>(factorSteps)),
-        .taildamping = fine(parameters.tailDamping, static_cast<double>(factorSteps)),
-        .earlylate = fine(parameters.earlyLateBalance, static_cast<double>(factorSteps)),
+        .diffusion = fine(parameters.diffusion, factorSteps),
+        .taildamping = fine(parameters.tailDamping, factorSteps),
+        .earlylate = fine(parameters.earlyLateBalance, factorSteps),
         .listenerheight = fine(parameters.listenerHeight, fineSteps),
         .sourceelevation = fine(parameters.sourceElevation, fineSteps),
         .sourcedirectivity = fine(parameters.sourceDirectivity, directivitySteps),

@@ -25,6 +25,16 @@ void set(CorvaneProcessor& processor, const char* id, float value) {
     setPlainValue(*parameter, value);
 }
 
+/// Prepares the processor on the space with the stereo-input mode and stops
+/// its render thread once the response is loaded, so that idle pre-renders do
+/// not share the machine with the measurement.
+void prepareOnSpace(CorvaneProcessor& processor, int space, int stereoMode, int block) {
+    set(processor, ids::stereoinput, static_cast<float>(stereoMode));
+    set(processor, ids::scene, static_cast<float>(space));
+    processor.prepareToPlay(rate, block);
+    ProcessorProbe{processor}.stopRenderThread();
+}
+
 /// Fills a host block from a cycle of the noise.
 void nextBlock(juce::AudioBuffer<float>& block, const juce::AudioBuffer<float>& source, int index) {
     const int offset = (index * block.getNumSamples()) % source.getNumSamples();
@@ -41,18 +51,12 @@ juce::AudioBuffer<float> noise(int samples) {
     return buffer;
 }
 
-/// Ten seconds of stereo noise through the processor, in host blocks. The
-/// render thread is stopped once the response is loaded, so that idle
-/// pre-renders do not share the machine with the measurement.
+/// Ten seconds of stereo noise through the processor, in host blocks.
 void BM_Processor(benchmark::State& state) {
     const int space = static_cast<int>(state.range(0));
     const int stereoMode = static_cast<int>(state.range(1));
     CorvaneProcessor processor;
-    ProcessorProbe probe{processor};
-    set(processor, ids::scene, static_cast<float>(space));
-    set(processor, ids::stereoinput, static_cast<float>(stereoMode));
-    processor.prepareToPlay(rate, blockSize);
-    probe.stopRenderThread();
+    prepareOnSpace(processor, space, stereoMode, blockSize);
 
     const auto input = noise(blockSize * 8);
     juce::AudioBuffer<float> block(2, blockSize);
@@ -94,11 +98,8 @@ constexpr int stageMode = 2;
 void BM_CathedralStage(benchmark::State& state) {
     const double before = residentBytes();
     auto processor = std::make_unique<CorvaneProcessor>();
-    ProcessorProbe probe{*processor};
-    set(*processor, ids::scene, static_cast<float>(cathedral));
-    set(*processor, ids::stereoinput, static_cast<float>(stageMode));
-    processor->prepareToPlay(rate, blockSize);
-    probe.stopRenderThread();
+    prepareOnSpace(*processor, cathedral, stageMode, blockSize);
+    const ProcessorProbe probe{*processor};
     const auto input = noise(blockSize * 8);
     juce::AudioBuffer<float> block(2, blockSize);
     juce::MidiBuffer midi;
@@ -130,11 +131,7 @@ void BM_CathedralStageWorstBlock(benchmark::State& state) {
     constexpr int smallBlock = 64;
     constexpr int audioSeconds = 20;
     CorvaneProcessor processor;
-    ProcessorProbe probe{processor};
-    set(processor, ids::scene, static_cast<float>(cathedral));
-    set(processor, ids::stereoinput, static_cast<float>(stageMode));
-    processor.prepareToPlay(rate, smallBlock);
-    probe.stopRenderThread();
+    prepareOnSpace(processor, cathedral, stageMode, smallBlock);
     const auto input = noise(smallBlock * 64);
     juce::AudioBuffer<float> block(2, smallBlock);
     juce::MidiBuffer midi;
@@ -164,11 +161,8 @@ void BM_SpaceChangeToFirstBlock(benchmark::State& state) {
     juce::MidiBuffer midi;
     for (auto _ : state) {
         CorvaneProcessor processor;
+        prepareOnSpace(processor, 20, 0, blockSize);
         ProcessorProbe probe{processor};
-        set(processor, ids::stereoinput, 0.0f);
-        set(processor, ids::scene, 20.0f);
-        processor.prepareToPlay(rate, blockSize);
-        probe.stopRenderThread();
         if (cached)
             probe.preRenderNeighbours();
         probe.startRenderThread();
