@@ -151,6 +151,28 @@ TEST(State, ValuesThatAreNotNumbersFallBackToDefaults) {
         EXPECT_FALSE(std::isnan(parameter->getValue())) << parameter->getName(64);
 }
 
+// Exponents too long for any integer (a reader gathering their digits
+// overflowed): each value reads as the infinity or zero it means, clamped
+// into the parameter's range.
+TEST(State, ValuesWithEndlessExponentsAreClamped) {
+    struct Case {
+        const char* text;
+        float expectedMix;
+    };
+    for (const auto c :
+         {Case{"1e99999999999", 1.0f}, Case{"-1e99999999999", 0.0f}, Case{"1e-99999999999", 0.0f}}) {
+        CorvaneProcessor writer;
+        const auto block = savedAndEdited(writer, [&](juce::XmlElement& xml) {
+            for (auto* param : xml.getChildWithTagNameIterator("PARAM"))
+                if (param->getStringAttribute("id") == ids::mix)
+                    param->setAttribute("value", c.text);
+        });
+        CorvaneProcessor reader;
+        restore(reader, block);
+        EXPECT_EQ(raw(reader, ids::mix), c.expectedMix) << c.text;
+    }
+}
+
 TEST(State, ForeignDataChangesNothing) {
     CorvaneProcessor source;
     const auto valid = saved(source);

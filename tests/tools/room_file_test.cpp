@@ -353,6 +353,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadRoomFiles, ::testing::Values(
     BadRoom{"TooSmall", R"("height": 10})", R"("height": 0.05})", "dimensions.height: 0.05 m is outside 0.1 to 500 m"},
     BadRoom{"TooLarge", R"("width": 20,)", R"("width": 501,)", "dimensions.width: 501 m is outside 0.1 to 500 m"},
     BadRoom{"NotFinite", R"("scattering": 0,)", R"("scattering": 1e999,)", "scattering: must be a finite number"},
+    BadRoom{"ExponentBeyondAnyInteger", R"("scattering": 0,)", R"("scattering": 1e99999999999,)", "scattering: must be a finite number"},
     BadRoom{"AbsorbingBeyondOne", R"("scattering": 0,)", R"("scattering": 1.5,)", "scattering: 1.5 is outside 0 to 1"},
     BadRoom{"MissingField", R"("character": 0, )", "", "character: missing"},
     BadRoom{"MisspeltField", R"("character": 0, )", R"("charcter": 0, )", "charcter: unknown field 'charcter' (did you mean 'character'?)"},
