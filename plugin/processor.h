@@ -16,6 +16,7 @@
 #include "pipeline/room_render.h"
 #include "plugin/decay_curves.h"
 #include "plugin/engine_sets.h"
+#include "plugin/host_text_notifier.h"
 #include "plugin/input_stages.h"
 #include "plugin/render_cache.h"
 #include "plugin/render_request.h"
@@ -119,6 +120,7 @@ private:
     juce::AudioProcessorValueTreeState parameterState;
     const ParameterSet parameters{parameterState};
     std::shared_ptr<const RoomRender> customRoom;
+    HostTextNotifier hostTexts{*this, {spaceIndexCell, roomSizeCell, decayCell, tempoCell}};
 
     MonoDetection monoDetection;
     PreDelay preDelay;

@@ -1,0 +1,47 @@
+#include "plugin/host_text_notifier.h"
+
+namespace corvane {
+
+HostTextNotifier::HostTextNotifier(juce::AudioProcessor& processorToWatch, SharedCells cellsToWatch)
+    : processor(processorToWatch), cells(std::move(cellsToWatch)) {
+    cellsSeen = readCells();
+    readTexts();
+    // With no message loop (the command-line tool renders offline) there is
+    // no host to tell.
+    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        startTimer(intervalMs);
+}
+
+HostTextNotifier::~HostTextNotifier() {
+    stopTimer();
+}
+
+std::array<float, 4> HostTextNotifier::readCells() const {
+    return {static_cast<float>(cells.spaceIndexCell->load()), cells.roomSizeCell->load(),
+            cells.decayCell->load(), cells.tempoCell->load()};
+}
+
+bool HostTextNotifier::readTexts() {
+    const auto& parameters = processor.getParameters();
+    shown.resize(static_cast<std::size_t>(parameters.size()));
+    bool changedAlone = false;
+    auto seen = shown.begin();
+    for (const auto* parameter : parameters) {
+        const float value = parameter->getValue();
+        auto text = parameter->getCurrentValueAsText();
+        changedAlone = changedAlone || (juce::exactlyEqual(value, seen->value) && text != seen->text);
+        *seen++ = {value, std::move(text)};
+    }
+    return changedAlone;
+}
+
+void HostTextNotifier::timerCallback() {
+    const auto now = readCells();
+    if (now == cellsSeen)
+        return;
+    cellsSeen = now;
+    if (readTexts())
+        processor.updateHostDisplay(juce::AudioProcessor::ChangeDetails().withParameterInfoChanged(true));
+}
+
+}  // namespace corvane
