@@ -366,6 +366,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadRoomFiles, ::testing::Values(
     [](const auto& test) { return std::string(test.param.name); });
 // clang-format on
 
+// The JSON reader's own word for a bad value is "Syntax error": said once.
+TEST(RoomFile, ABadValueIsOneSyntaxError) {
+    try {
+        parseRoomFile(R"({"name": x})", "room.json");
+        ADD_FAILURE() << "accepted";
+    } catch (const InputError& error) {
+        EXPECT_STREQ(error.what(), "room.json:1:10: syntax error");
+    }
+}
+
 TEST(RoomCommand, ABadRoomFileWritesNothing) {
     ScratchFolder scratch;
     std::string text = kHandMadeRoom;

@@ -224,9 +224,13 @@ RoomFile parseRoomFile(const juce::String& text, const std::string& where) {
     juce::var root;
     const auto parsed = juce::JSON::parse(text, root);
     if (parsed.failed()) {
-        // The framework describes the error as "LINE:COLUMN: error: MESSAGE".
+        // The framework describes the error as "LINE:COLUMN: error: MESSAGE",
+        // where the message may itself be "Syntax error".
         throw InputError(where + ":" +
-                         parsed.getErrorMessage().replace(": error:", ": syntax error:").toStdString());
+                         parsed.getErrorMessage()
+                             .replace(": error: Syntax error", ": syntax error")
+                             .replace(": error:", ": syntax error:")
+                             .toStdString());
     }
 
     const Reader reader(where);
