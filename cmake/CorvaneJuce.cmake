@@ -22,6 +22,11 @@ string(SHA256 _corvane_juce_patch_hash "${_corvane_juce_patch_sums}")
 string(SUBSTRING "${_corvane_juce_patch_hash}" 0 12 _corvane_juce_patch_hash)
 unset(CORVANE_JUCE_DIR CACHE)
 set(CORVANE_JUCE_DIR "${_corvane_cache}/juce-8.0.6+ds-2-p${_corvane_juce_patch_hash}")
+# The Windows build uses a copy of that tree with patches/juce-windows on top,
+# made by scripts/build-windows.sh.
+if(WIN32)
+    string(APPEND CORVANE_JUCE_DIR "-windows")
+endif()
 if(NOT EXISTS "${CORVANE_JUCE_DIR}/.complete")
     message(FATAL_ERROR "JUCE 8 not found in ${CORVANE_JUCE_DIR}: run scripts/bootstrap.sh first")
 endif()

@@ -150,20 +150,20 @@ fftw_library fftw3 --enable-sse2 --enable-avx
 fftw_library fftw3f --enable-float --enable-sse --enable-avx
 
 # --- JUCE for Windows -------------------------------------------------------
-# A copy of the JUCE tree with the MinGW patches applied (patches/juce-windows,
-# each says what it fixes); made again when a patch changes.
-juce_src="$cache/juce-8.0.6+ds-2"
-patches_id=$(cat "$root"/patches/juce-windows/*.patch | sha256sum | cut -c1-12)
-juce_win="$cache/juce-8.0.6+ds-2-windows"
-if [ ! -f "$juce_win/.patched-$patches_id" ]; then
+# A copy of the bootstrap's JUCE tree (patches/juce applied) with the MinGW
+# patches on top (patches/juce-windows, each says what it fixes), named as the
+# build finds it (cmake/CorvaneJuce.cmake); made again when a patch changes.
+# shellcheck source=scripts/juce-patches.sh
+source "$root/scripts/juce-patches.sh"
+juce_src="$cache/juce-8.0.6+ds-2-p$(juce_patch_hash "$root/patches/juce")"
+juce_win="$juce_src-windows"
+windows_patches_id=$(juce_patch_hash "$root/patches/juce-windows")
+if [ ! -f "$juce_win/.patched-$windows_patches_id" ]; then
     step "making the patched JUCE copy"
     rm -rf "$juce_win"
     cp -a "$juce_src" "$juce_win"
-    rm -f "$juce_win/.complete"
-    for patch in "$root"/patches/juce-windows/*.patch; do
-        patch -d "$juce_win" -p1 --quiet --forward <"$patch"
-    done
-    touch "$juce_win/.patched-$patches_id"
+    apply_juce_patches "$root/patches/juce-windows" "$juce_win"
+    touch "$juce_win/.patched-$windows_patches_id"
 fi
 
 # --- The plug-in and the tests ----------------------------------------------
@@ -173,7 +173,7 @@ start_wine_session "$win"
 trap end_wine_session EXIT
 step "building in $build"
 cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCORVANE_WINDOWS_PREFIX="$prefix" \
-    -DCMAKE_BUILD_TYPE=Release -DCORVANE_JUCE_DIR="$juce_win" -DCORVANE_WINDOWS_HEADER_OVERLAY="$overlay" \
+    -DCMAKE_BUILD_TYPE=Release -DCORVANE_WINDOWS_HEADER_OVERLAY="$overlay" \
     -DCORVANE_PLUGIN_FORMATS=VST3 -DCORVANE_BUILD_BENCHMARKS=OFF >"$win/configure.log" 2>&1 ||
     { tail -n 40 "$win/configure.log" >&2; exit 1; }
 targets=("$@")
