@@ -27,7 +27,8 @@ run() {
     echo "fuzz: $fuzzer, ${bound[*]}, seed $seed"
     (cd "$build" && "$build/tests/fuzz/$fuzzer" "${bound[@]}" -seed="$seed" -print_final_stats=1 "$corpus" "$@")
 }
-# Restoring a state takes about half a millisecond; playing four blocks after
-# setting every parameter, with the renders that asks for, about 150.
-run state_fuzz 100000 -dict="$root/tests/fuzz/state.dict" "$root/tests/fuzz/seeds/state"
-run process_fuzz 400
+# Under the sanitizers on the 2-core machine, restoring a state takes under a
+# millisecond; playing four blocks after setting every parameter, with the
+# renders that asks for, about a third of a second.
+run state_fuzz 70000 -dict="$root/tests/fuzz/state.dict" "$root/tests/fuzz/seeds/state"
+run process_fuzz 180

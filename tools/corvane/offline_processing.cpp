@@ -40,9 +40,9 @@ void applySettings(CorvaneProcessor& processor, const ProcessorSettings& setting
     selection.sync(processor.getParameterSet());
 }
 
-std::int64_t processOffline(CorvaneProcessor& processor, int inputChannels, double sampleRate, int blockSize,
-                            std::int64_t inputLength, const BlockSource& source, const BlockSink& sink,
-                            const ProgressReport& report) {
+std::int64_t processOffline(CorvaneProcessor& processor, const OfflineInput& input, const BlockSource& source,
+                            const BlockSink& sink, const ProgressReport& report) {
+    const auto [inputChannels, sampleRate, blockSize, inputLength] = input;
     const auto inputSet =
         inputChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
     juce::AudioProcessor::BusesLayout layout;
@@ -95,8 +95,12 @@ juce::AudioBuffer<float> processBuffer(CorvaneProcessor& processor, const juce::
             output.copyFrom(channel, static_cast<int>(written), block, channel, 0, numSamples);
         written += numSamples;
     };
-    processOffline(processor, input.getNumChannels(), sampleRate, blockSize, input.getNumSamples(), source,
-                   sink);
+    processOffline(processor,
+                   {.channels = input.getNumChannels(),
+                    .sampleRate = sampleRate,
+                    .blockSize = blockSize,
+                    .length = input.getNumSamples()},
+                   source, sink);
     output.setSize(2, static_cast<int>(written), true);
     return output;
 }

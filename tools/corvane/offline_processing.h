@@ -38,14 +38,21 @@ using BlockSink = std::function<void(const juce::AudioBuffer<float>& block, int 
 /// Hears of each block done: its length and the length of the whole run.
 using ProgressReport = std::function<void(std::int64_t blockSamples, std::int64_t totalSamples)>;
 
+/// The input an offline run plays and how the processor is prepared for it.
+struct OfflineInput {
+    int channels = 2;  ///< 1 or 2
+    double sampleRate = 48000.0;
+    int blockSize = 512;
+    std::int64_t length = 0;  ///< in samples
+};
+
 /// Runs audio through the processor offline, as a host rendering a mixdown
 /// would: the processor is prepared for a mono or stereo input at the rate
 /// and block size (which renders the response before any audio), fed the
 /// input in blocks, then fed silence for its tail. Returns the number of
 /// output samples: the input's length plus the tail.
-std::int64_t processOffline(CorvaneProcessor& processor, int inputChannels, double sampleRate, int blockSize,
-                            std::int64_t inputLength, const BlockSource& source, const BlockSink& sink,
-                            const ProgressReport& report = {});
+std::int64_t processOffline(CorvaneProcessor& processor, const OfflineInput& input, const BlockSource& source,
+                            const BlockSink& sink, const ProgressReport& report = {});
 
 /// The whole of a buffer run through the processor, tail included.
 juce::AudioBuffer<float> processBuffer(CorvaneProcessor& processor, const juce::AudioBuffer<float>& input,

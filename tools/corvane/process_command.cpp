@@ -186,8 +186,12 @@ int runProcess(std::span<const std::string> arguments) {
                              Progress::Unit::Samples);
         progress->advance(blockSamples);
     };
-    const auto written = processOffline(processor, channels, reader.sampleRate, blockSize,
-                                        reader.lengthInSamples, source, sink, showProgress);
+    const auto written = processOffline(processor,
+                                        {.channels = channels,
+                                         .sampleRate = reader.sampleRate,
+                                         .blockSize = blockSize,
+                                         .length = reader.lengthInSamples},
+                                        source, sink, showProgress);
     output.commit();
     progress.reset();
 
