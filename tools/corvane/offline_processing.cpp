@@ -42,31 +42,31 @@ void applySettings(CorvaneProcessor& processor, const ProcessorSettings& setting
 
 std::int64_t processOffline(CorvaneProcessor& processor, const OfflineInput& input, const BlockSource& source,
                             const BlockSink& sink, const ProgressReport& report) {
-    const auto [inputChannels, sampleRate, blockSize, inputLength] = input;
     const auto inputSet =
-        inputChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+        input.channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
     juce::AudioProcessor::BusesLayout layout;
     layout.inputBuses.add(inputSet);
     layout.outputBuses.add(juce::AudioChannelSet::stereo());
     if (!processor.setBusesLayout(layout))
-        throw InputError("the reverb takes mono or stereo input, not " + std::to_string(inputChannels) +
+        throw InputError("the reverb takes mono or stereo input, not " + std::to_string(input.channels) +
                          " channels");
 
     processor.setNonRealtime(true);
-    processor.setRateAndBufferSizeDetails(sampleRate, blockSize);
-    processor.prepareToPlay(sampleRate, blockSize);
+    processor.setRateAndBufferSizeDetails(input.sampleRate, input.blockSize);
+    processor.prepareToPlay(input.sampleRate, input.blockSize);
 
-    const auto tail = static_cast<std::int64_t>(std::ceil(processor.getTailLengthSeconds() * sampleRate));
-    const std::int64_t total = inputLength + tail;
-    juce::AudioBuffer<float> buffer(2, blockSize);
+    const auto tail =
+        static_cast<std::int64_t>(std::ceil(processor.getTailLengthSeconds() * input.sampleRate));
+    const std::int64_t total = input.length + tail;
+    juce::AudioBuffer<float> buffer(2, input.blockSize);
     juce::MidiBuffer midi;
-    for (std::int64_t position = 0; position < total; position += blockSize) {
-        const int count = static_cast<int>(std::min<std::int64_t>(blockSize, total - position));
+    for (std::int64_t position = 0; position < total; position += input.blockSize) {
+        const int count = static_cast<int>(std::min<std::int64_t>(input.blockSize, total - position));
         juce::AudioBuffer<float> block(buffer.getArrayOfWritePointers(), 2, count);
         block.clear();
-        if (position < inputLength) {
-            const int fromInput = static_cast<int>(std::min<std::int64_t>(count, inputLength - position));
-            juce::AudioBuffer<float> inputPart(buffer.getArrayOfWritePointers(), inputChannels, fromInput);
+        if (position < input.length) {
+            const int fromInput = static_cast<int>(std::min<std::int64_t>(count, input.length - position));
+            juce::AudioBuffer<float> inputPart(buffer.getArrayOfWritePointers(), input.channels, fromInput);
             source(inputPart, fromInput);
         }
         processor.processBlock(block, midi);
