@@ -59,3 +59,25 @@ function(corvane_link_plugin_code target)
     target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:Corvane,COMPILE_DEFINITIONS>)
     target_compile_options(${target} PRIVATE $<TARGET_PROPERTY:Corvane,COMPILE_OPTIONS>)
 endfunction()
+
+# Parsing the framework's headers takes most of the compile time of a source of
+# ours that includes them (and GoogleTest's, of a test): a target of several
+# such sources parses them once, into a precompiled header. The framework's own
+# module sources configure its headers before including them, so they go
+# without it, as do the C sources some targets have. A pedantic compile defines
+# fewer macros than a plain one, and a precompiled header serves only compiles
+# that define the same: the whole target is compiled pedantic, and the
+# framework's sources with their warnings off (they are not ours to mend).
+set(CORVANE_JUCE_HEADERS
+    <juce_audio_processors/juce_audio_processors.h>
+    <juce_audio_formats/juce_audio_formats.h>
+    <juce_dsp/juce_dsp.h>)
+function(corvane_precompile_headers target)
+    list(TRANSFORM ARGN REPLACE ">$" "$<ANGLE-R>" OUTPUT_VARIABLE _headers)
+    list(TRANSFORM _headers REPLACE "^(.+)$" "$<$<COMPILE_LANGUAGE:CXX>:\\1>")
+    target_precompile_headers(${target} PRIVATE ${_headers})
+    target_compile_options(${target} PRIVATE -Wpedantic)
+    file(GLOB _juce_module_sources "${CORVANE_JUCE_DIR}/modules/*/*.cpp")
+    set_source_files_properties(${_juce_module_sources} TARGET_DIRECTORY ${target}
+                                PROPERTIES SKIP_PRECOMPILE_HEADERS ON COMPILE_OPTIONS -w)
+endfunction()

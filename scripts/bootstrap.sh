@@ -16,7 +16,7 @@ CACHE_ROOT="${CORVANE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/corvane}"
 JUCE_DIR="$CACHE_ROOT/juce-$JUCE_VERSION-p$(juce_patch_hash "$JUCE_PATCHES")"
 
 PACKAGES=(
-    cmake pkg-config dpkg-dev xz-utils patch ccache
+    cmake ninja-build pkg-config dpkg-dev xz-utils patch ccache
     clang-16 libclang-rt-16-dev clang-format-16 clang-tidy-16
     libgtest-dev libgmock-dev libbenchmark-dev libzita-convolver-dev
     libfftw3-dev

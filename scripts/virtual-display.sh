@@ -1,12 +1,19 @@
 # Sourced by the test scripts: the editor's tests open windows, so without a
 # display of its own the run gets a virtual one (Xvfb) for as long as the
-# script runs.
+# script runs (end_virtual_display ends it; a caller with an exit trap of its
+# own calls it there).
+end_virtual_display() {
+    if [ -n "${xvfb_pid:-}" ]; then
+        kill "$xvfb_pid" 2>/dev/null || true
+        rm -f "$display_file"
+    fi
+}
 if [ -z "${DISPLAY:-}" ]; then
     display_file=$(mktemp)
     # -noreset keeps the server's atoms when a client leaves.
     Xvfb -displayfd 3 -noreset -screen 0 1920x1200x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
     xvfb_pid=$!
-    trap 'kill "$xvfb_pid" 2>/dev/null || true; rm -f "$display_file"' EXIT
+    trap end_virtual_display EXIT
     for _ in $(seq 100); do
         [ -s "$display_file" ] && break
         sleep 0.1

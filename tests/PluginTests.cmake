@@ -5,6 +5,7 @@ file(GLOB PLUGIN_TEST_SOURCES CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/support/*.cpp)
 add_executable(corvane_plugin_tests ${PLUGIN_TEST_SOURCES})
 corvane_link_plugin_code(corvane_plugin_tests)
+corvane_precompile_headers(corvane_plugin_tests ${CORVANE_JUCE_HEADERS} <gtest/gtest.h> <gmock/gmock.h>)
 target_include_directories(corvane_plugin_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(corvane_plugin_tests PRIVATE GTest::gtest GTest::gmock)
 corvane_strict_sources(${PLUGIN_TEST_SOURCES})
@@ -23,17 +24,13 @@ file(GLOB HOST_TEST_SOURCES CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/support/host_audio.cpp)
 add_executable(corvane_host_tests ${HOST_TEST_SOURCES})
 target_compile_definitions(corvane_host_tests PRIVATE
-    ${CORVANE_JUCE_DEFINITIONS}
-    JUCE_PLUGINHOST_VST3=1
-    JUCE_STANDALONE_APPLICATION=0
     CORVANE_VST3_BINARY_DIR="$<TARGET_FILE_DIR:Corvane_VST3>")
-# The core library renders the expected responses that the stress test waits for.
-target_link_libraries(corvane_host_tests PRIVATE
-    corvane_core
-    juce::juce_audio_processors
-    PkgConfig::CORVANE_JUCE_SYSTEM_LIBS
-    juce::juce_recommended_config_flags
-    GTest::gtest)
+# The test host links the plug-in's compiled copy of the framework, which can
+# host VST3 (plugin/CMakeLists.txt), rather than compiling one of its own; it
+# loads the bundle, which has its own copy inside, as any host does. It also
+# links the core, which renders the responses that the stress test waits for.
+corvane_link_plugin_code(corvane_host_tests)
+target_link_libraries(corvane_host_tests PRIVATE GTest::gtest)
 # FFTW keeps its planner in its own static memory for the life of the process
 # (freeing it would break any other user of the library in the process). The
 # bundle is the only user of single-precision FFTW here, so unloading the
@@ -44,6 +41,7 @@ target_link_libraries(corvane_host_tests PRIVATE
 corvane_strict_sources(${HOST_TEST_SOURCES})
 target_include_directories(corvane_host_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 add_dependencies(corvane_host_tests Corvane_VST3)
+corvane_precompile_headers(corvane_host_tests <juce_audio_processors/juce_audio_processors.h> <gtest/gtest.h>)
 gtest_discover_tests(corvane_host_tests DISCOVERY_TIMEOUT 120)
 add_test(NAME Vst3Bundle.ExportsOnlyItsEntryPoints
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/support/exports_only.sh $<TARGET_FILE:Corvane_VST3>
@@ -60,6 +58,7 @@ add_executable(corvane_editor_tests ${EDITOR_TEST_SOURCES}
     ${CMAKE_CURRENT_SOURCE_DIR}/support/lock_trap.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/support/call_stack.cpp)
 corvane_link_plugin_code(corvane_editor_tests)
+corvane_precompile_headers(corvane_editor_tests ${CORVANE_JUCE_HEADERS} <gtest/gtest.h>)
 target_include_directories(corvane_editor_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(corvane_editor_tests PRIVATE GTest::gtest)
 target_compile_definitions(corvane_editor_tests PRIVATE
