@@ -10,12 +10,16 @@ build="${CORVANE_BUILD_DIR:-$root/build}"
 
 bash "$root/scripts/bootstrap.sh"
 # The Windows cross-build runs beside the Linux stages at the lowest priority,
-# on what they leave of the two cores (downloads, links, tests that wait), in
-# a process group of its own; its tests run at the end.
+# on what they leave of the two cores (downloads, links, tests that wait); its
+# tests run at the end. It gets a process group of its own (job control on
+# while it starts) but stays in this session: the scheduler weighs niceness
+# only within a session's group.
 mkdir -p "$build"
 windows_log="$build/windows-build.log"
-setsid nice -n 19 bash "$root/scripts/build-windows.sh" >"$windows_log" 2>&1 &
+set -m
+nice -n 19 bash "$root/scripts/build-windows.sh" </dev/null >"$windows_log" 2>&1 &
 windows_build=$!
+set +m
 # shellcheck source=virtual-display.sh
 source "$root/scripts/virtual-display.sh"
 trap 'kill -- -"$windows_build" 2>/dev/null || true; end_virtual_display' EXIT
