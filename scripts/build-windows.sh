@@ -7,9 +7,9 @@
 # builds what changed. Arguments name the targets to build (default: all of
 # the Windows build's own).
 set -euo pipefail
-# Ninja keeps both cores busy across targets; a folder keeps the generator it was made with.
-export CMAKE_GENERATOR="${CMAKE_GENERATOR:-Ninja}"
 root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=scripts/cmake-generator.sh
+source "$root/scripts/cmake-generator.sh"
 build="${CORVANE_WINDOWS_BUILD_DIR:-$root/build-windows}"
 jobs="${CORVANE_JOBS:-$(nproc)}"
 cache="${CORVANE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/corvane}"

@@ -9,9 +9,9 @@
 #
 # Builds everything unless targets are named; prints the build folder last.
 set -euo pipefail
-# Ninja keeps both cores busy across targets; a folder keeps the generator it was made with.
-export CMAKE_GENERATOR="${CMAKE_GENERATOR:-Ninja}"
 root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=scripts/cmake-generator.sh
+source "$root/scripts/cmake-generator.sh"
 jobs="${CORVANE_JOBS:-$(nproc)}"
 mode="${1:-}"
 shift || true
