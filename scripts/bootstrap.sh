@@ -1,8 +1,20 @@
 #!/usr/bin/env bash
-# Installs what the build needs on a fresh machine: Debian's -dev packages and
-# the JUCE 8 source tree (Debian's source package, verified and unpacked once
-# into a cache outside the build folder, with our patches in patches/juce
-# applied). A second run does nothing when all is present.
+# Installs what a job needs on a fresh machine: Debian's packages and the JUCE 8
+# source tree (Debian's source package, verified and unpacked once into a cache
+# outside the build folder, with our patches in patches/juce applied). A second
+# run does nothing when all is present.
+#
+#   bootstrap.sh [GROUP...]
+#
+# Without groups it installs what the tool and the plug-ins need to build and
+# run. Each group adds what one kind of check needs; the script that runs the
+# check names its group:
+#   tests       the test suite's and the benchmarks' libraries, the LV2 host
+#               test's tools, man (the install test)
+#   display     a virtual display for the editor's tests
+#   lint        clang-format and clang-tidy
+#   sanitizers  clang with its sanitizer runtimes
+#   daw         Ardour, whose engine the DAW test plays through
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -15,20 +27,20 @@ CACHE_ROOT="${CORVANE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/corvane}"
 # The folder is named after the patch set too: changed patches unpack anew.
 JUCE_DIR="$CACHE_ROOT/juce-$JUCE_VERSION-p$(juce_patch_hash "$JUCE_PATCHES")"
 
-PACKAGES=(
+BUILD_PACKAGES=(
     cmake ninja-build pkg-config dpkg-dev xz-utils patch ccache
-    clang-16 libclang-rt-16-dev clang-format-16 clang-tidy-16
-    libgtest-dev libgmock-dev libbenchmark-dev libzita-convolver-dev
     libfftw3-dev
     libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev
     libjpeg-dev libpng-dev zlib1g-dev libflac-dev libogg-dev libvorbis-dev
-    lv2-dev sordi liblilv-dev
-    xvfb xauth x11-utils fonts-dejavu-core man-db
+    lv2-dev fonts-dejavu-core
 )
-# A real DAW for the host tests: Ardour's headless session tool. Without its
-# recommendations, which are its desktop's.
-HOST_PACKAGES=(ardour)
+TESTS_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev libzita-convolver-dev sordi liblilv-dev man-db)
+DISPLAY_PACKAGES=(xvfb xauth x11-utils)
+LINT_PACKAGES=(clang-format-16 clang-tidy-16)
+SANITIZERS_PACKAGES=(clang-16 libclang-rt-16-dev)
+# Ardour's headless session tool, without its recommendations, which are its desktop's.
+DAW_PACKAGES=(ardour)
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 
@@ -47,8 +59,20 @@ install_missing() {
         DEBIAN_FRONTEND=noninteractive as_root apt-get -o DPkg::Lock::Timeout=900 install -y -qq "${options[@]}" "${missing[@]}" >/dev/null
     fi
 }
-install_missing -- "${PACKAGES[@]}"
-install_missing --no-install-recommends -- "${HOST_PACKAGES[@]}"
+wanted=("${BUILD_PACKAGES[@]}")
+daw=no
+for group in "$@"; do
+    case "$group" in
+    tests) wanted+=("${TESTS_PACKAGES[@]}") ;;
+    display) wanted+=("${DISPLAY_PACKAGES[@]}") ;;
+    lint) wanted+=("${LINT_PACKAGES[@]}") ;;
+    sanitizers) wanted+=("${SANITIZERS_PACKAGES[@]}") ;;
+    daw) daw=yes ;;
+    *) echo "bootstrap: unknown group '$group' (tests, display, lint, sanitizers, daw)" >&2; exit 2 ;;
+    esac
+done
+install_missing -- "${wanted[@]}"
+[ "$daw" = no ] || install_missing --no-install-recommends -- "${DAW_PACKAGES[@]}"
 
 if [ -f "$JUCE_DIR/.complete" ]; then
     exit 0

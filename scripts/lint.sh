@@ -8,6 +8,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${CORVANE_BUILD_DIR:-$root/build}"
 cd "$root"
+bash "$root/scripts/bootstrap.sh" lint
 
 # Our own sources; cmake/windows-include imitates MinGW's headers and keeps their layout.
 mapfile -t sources < <(git ls-files '*.h' '*.cpp' ':!:cmake/windows-include/*')

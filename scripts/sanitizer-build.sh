@@ -31,7 +31,7 @@ thread)
     ;;
 esac
 
-bash "$root/scripts/bootstrap.sh" >&2
+bash "$root/scripts/bootstrap.sh" tests sanitizers >&2
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 \
     -DCORVANE_SANITIZE="$mode" -DCORVANE_PLUGIN_FORMATS=VST3 \

@@ -28,7 +28,8 @@ print_stage_times() {
     printf '  %-34s %5d s\n' "whole run" $((SECONDS - run_start))
 }
 
-stage "set-up" bash "$root/scripts/bootstrap.sh"
+# Everything the stages need, in one go: the stages' own scripts then find it.
+stage "set-up" bash "$root/scripts/bootstrap.sh" tests display lint sanitizers daw
 # The Windows cross-build runs beside the Linux stages at the lowest priority,
 # on what they leave of the two cores (downloads, links, tests that wait); its
 # tests run at the end. It gets a process group of its own (job control on

@@ -9,6 +9,7 @@ end_virtual_display() {
     fi
 }
 if [ -z "${DISPLAY:-}" ]; then
+    bash "$(dirname "${BASH_SOURCE[0]}")/bootstrap.sh" display
     display_file=$(mktemp)
     # -noreset keeps the server's atoms when a client leaves.
     Xvfb -displayfd 3 -noreset -screen 0 1920x1200x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
