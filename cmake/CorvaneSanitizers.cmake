@@ -13,6 +13,19 @@ if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     message(FATAL_ERROR "The sanitizer builds need clang (scripts/sanitize.sh picks clang 16)")
 endif()
 
+# These builds are for the sanitizers' checks, not for speed: at -O1, the level
+# the sanitizers' own documentation recommends, they compile in far less time
+# than at the release build's -O3 (the framework's recommended flags, which
+# would add -O3, are left out: plugin/CMakeLists.txt).
+foreach(_lang C CXX)
+    set(CMAKE_${_lang}_FLAGS_RELEASE "-O1 -DNDEBUG")
+endforeach()
+# LLVM's linker, where installed, links the large test programs in a fraction
+# of the time of the system's.
+find_program(CORVANE_LLD NAMES ld.lld-16 ld.lld)
+if(CORVANE_LLD)
+    add_link_options(-fuse-ld=lld)
+endif()
 # Line tables make the reports name files and lines at little cost in build time.
 set(_corvane_sanitizer_common -fno-omit-frame-pointer -gline-tables-only)
 if(CORVANE_SANITIZE STREQUAL "address")
