@@ -44,9 +44,10 @@ thread)
     # stale entries in the runtime's lock-order bookkeeping until they
     # overflow it and the runtime hangs in its own check: lock-order
     # inversions are looked for in process only; races are reported here too.
-    # The hosted reverb's tests hand responses over, live and offline.
+    # The hosted reverb's tests hand responses over, live and offline; the
+    # teardown test deletes instances from the host's message loop.
     TSAN_OPTIONS="$TSAN_OPTIONS:detect_deadlocks=0" \
-        "$tests/corvane_host_tests" --gtest_filter='StressHost.*:HostedReverb.*:-StressHost.EverySpaceIsReachedAndHeard'
+        "$tests/corvane_host_tests" --gtest_filter='StressHost.*:HostedReverb.*:HostTeardown.*:-StressHost.EverySpaceIsReachedAndHeard'
     ;;
 *)
     echo "usage: sanitize.sh address|thread" >&2

@@ -46,6 +46,10 @@ bool waitUntilReadable(const std::vector<int>& descriptors) {
 // for that round. That callback must not run on what was freed, and the
 // plug-in must leave no descriptor registered behind.
 TEST(HostTeardown, AnInstanceDeletedFromTheHostsMessageLoopLeavesNothingBehind) {
+    // The host's own display connection, which its first window opens, is
+    // the host's before any plug-in comes.
+    juce::Component hostWindow;
+    hostWindow.addToDesktop(0);
     const auto hostDescriptors = polledDescriptors();
     juce::Random random(0x7dfba18);
     for (int round = 0; round < 4; ++round) {
