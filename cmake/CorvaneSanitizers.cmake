@@ -20,12 +20,6 @@ endif()
 foreach(_lang C CXX)
     set(CMAKE_${_lang}_FLAGS_RELEASE "-O1 -DNDEBUG")
 endforeach()
-# LLVM's linker, where installed, links the large test programs in a fraction
-# of the time of the system's.
-find_program(CORVANE_LLD NAMES ld.lld-16 ld.lld)
-if(CORVANE_LLD)
-    add_link_options(-fuse-ld=lld)
-endif()
 # Line tables make the reports name files and lines at little cost in build time.
 set(_corvane_sanitizer_common -fno-omit-frame-pointer -gline-tables-only)
 if(CORVANE_SANITIZE STREQUAL "address")

@@ -13,7 +13,7 @@
 #               test's tools, man (the install test)
 #   display     a virtual display for the editor's tests
 #   lint        clang-format and clang-tidy
-#   sanitizers  clang with its sanitizer runtimes and LLVM's linker
+#   sanitizers  clang with its sanitizer runtimes
 #   daw         Ardour, whose engine the DAW test plays through
 set -euo pipefail
 
@@ -38,7 +38,7 @@ BUILD_PACKAGES=(
 TESTS_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev libzita-convolver-dev sordi liblilv-dev man-db)
 DISPLAY_PACKAGES=(xvfb xauth x11-utils)
 LINT_PACKAGES=(clang-format-16 clang-tidy-16)
-SANITIZERS_PACKAGES=(clang-16 libclang-rt-16-dev lld-16)
+SANITIZERS_PACKAGES=(clang-16 libclang-rt-16-dev)
 # Ardour's headless session tool, without its recommendations, which are its desktop's.
 DAW_PACKAGES=(ardour)
 
