@@ -140,6 +140,9 @@ private:
     std::vector<RenderCacheEntry> renderCache;
     int cacheClock = 0;
     juce::WaitableEvent renderEvent;
+    /// How long the idle render thread waits for a request before it
+    /// pre-renders neighbours; tests lengthen it.
+    int idleWaitMs = 200;
     RenderRequest lastRequestedRequest, loadedRequest;
     bool hasLoadedIr = false;
     /// Generations of the responses loaded, counted by the thread that loads.

@@ -12,7 +12,6 @@ namespace corvane {
 
 namespace {
 
-constexpr int renderWaitMs = 200;
 constexpr int crossfadeWaitMs = 5;
 /// How long an offline block waits for a render and its hand-over.
 constexpr std::chrono::seconds offlineWaitLimit{60};
@@ -25,7 +24,7 @@ constexpr int neighbourOffsets[] = {+1, -1, +2, -2, +3, -3};
 void CorvaneProcessor::run() {
     const RenderStop toldToExit = [this] { return threadShouldExit(); };
     while (!threadShouldExit()) {
-        const bool woken = renderEvent.wait(renderWaitMs);
+        const bool woken = renderEvent.wait(idleWaitMs);
         engineSets.collectRetired();
         if (threadShouldExit())
             return;

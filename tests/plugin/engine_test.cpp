@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <limits>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -12,6 +15,7 @@
 #include "plugin/processor_probe.h"
 #include "support/allocation_trap.h"
 #include "support/audio_checks.h"
+#include "support/thread_kills.h"
 
 namespace corvane {
 namespace {
@@ -21,6 +25,51 @@ using namespace std::chrono_literals;
 constexpr double rate = 48000.0;
 constexpr int blockSize = 512;
 constexpr std::chrono::microseconds blockDuration{static_cast<long>(blockSize * 1e6 / rate)};
+/// Long enough for anything but a hung run on a loaded machine.
+constexpr std::chrono::milliseconds hangLimit = 120s;
+
+/// A pending request served on a thread of the test's, as the render thread
+/// serves it, held at the first question its render asks (the render is under
+/// way then) until the test lets it go on.
+class HeldRender {
+public:
+    explicit HeldRender(ProcessorProbe& probe)
+        : thread([this, &probe] { probe.serviceOnce([this] { return hold(); }); }) {}
+    ~HeldRender() { finish(); }
+    HeldRender(const HeldRender&) = delete;
+    HeldRender& operator=(const HeldRender&) = delete;
+
+    /// Waits until the render is held; false for a hung run.
+    bool awaitHeld() {
+        std::unique_lock<std::mutex> guard(lock);
+        return changed.wait_for(guard, hangLimit, [this] { return held; });
+    }
+
+    /// Lets the render go on to its end and waits for it.
+    void finish() {
+        {
+            const std::lock_guard<std::mutex> guard(lock);
+            released = true;
+        }
+        changed.notify_all();
+        if (thread.joinable())
+            thread.join();
+    }
+
+private:
+    bool hold() {
+        std::unique_lock<std::mutex> guard(lock);
+        held = true;
+        changed.notify_all();
+        changed.wait(guard, [this] { return released; });
+        return false;
+    }
+
+    std::mutex lock;
+    std::condition_variable changed;
+    bool held = false, released = false;
+    std::thread thread;
+};
 
 /// The left output of a click on both inputs, over the given length.
 std::vector<float> clickThrough(CorvaneProcessor& processor, int length) {
@@ -58,7 +107,7 @@ struct EngineTest : ::testing::Test {
     /// set and no other switch is pending or running. (What the render thread
     /// loaded may be read after that: it was written before the response was
     /// handed over, and nothing is loaded meanwhile.)
-    bool switchedFrom(int set, std::chrono::milliseconds limit = 20s) {
+    bool switchedFrom(int set, std::chrono::milliseconds limit = hangLimit) {
         juce::AudioBuffer<float> silence(2, blockSize);
         return eventually(
             [&] {
@@ -211,22 +260,22 @@ TEST_F(EngineTest, AtHighRatesTheIdlePassesEndAndKeepTheLoadedResponse) {
                             [&](const auto& entry) { return entry.request == loaded; }));
 }
 
+// The second change comes while the render of the first is under way.
 TEST_F(EngineTest, OfTwoQuickChangesOnlyTheSecondIsLoaded) {
     set(ids::stereoinput, 0.0f);
     prepare();
     probe.stopRenderThread();
     juce::AudioBuffer<float> block(2, blockSize);
 
-    set(ids::scene, 42.0f);  // the cathedral at full decay takes a while to render
-    set(ids::decay, 2.0f);
+    set(ids::scene, 42.0f);  // the cathedral: far from the neighbours pre-rendered
     block.clear();
     processor.processBlock(block, midi);
-    std::thread renderer([this] { probe.serviceOnce(); });
-    std::this_thread::sleep_for(100ms);
+    HeldRender renderer(probe);
+    ASSERT_TRUE(renderer.awaitHeld());
     set(ids::scene, 3.0f);
     block.clear();
     processor.processBlock(block, midi);
-    renderer.join();
+    renderer.finish();
 
     EXPECT_FALSE(probe.newIrReady());
     EXPECT_EQ(probe.loadedRequest().spaceIndex, 0);
@@ -270,8 +319,16 @@ TEST_F(EngineTest, ANewResponseWaitsUntilTheSwitchBeforeItHasRunItsCourse) {
     set(ids::scene, 3.0f);
     play();  // takes the first response up and asks for the second
     ASSERT_TRUE(probe.switching());
-    std::thread renderer([this] { probe.serviceOnce(); });
-    std::this_thread::sleep_for(100ms);
+    // The second response is cached: the renderer asks once whether to go on
+    // before it loads, then at each look at the switch it waits for.
+    std::atomic<int> asked{0};
+    std::thread renderer([&] {
+        probe.serviceOnce([&] {
+            ++asked;
+            return false;
+        });
+    });
+    EXPECT_TRUE(eventually([&] { return asked.load() >= 2; }, hangLimit));
     EXPECT_EQ(probe.expectedIrLength(), firstLength);
 
     bool loadedDuringTheSwitch = false;
@@ -281,7 +338,7 @@ TEST_F(EngineTest, ANewResponseWaitsUntilTheSwitchBeforeItHasRunItsCourse) {
             loadedDuringTheSwitch |= probe.switching() && probe.expectedIrLength() != firstLength;
             return probe.currentSet() != startSet && !probe.switching();
         },
-        20s, blockDuration);
+        hangLimit, blockDuration);
     renderer.join();
     EXPECT_TRUE(switched);
     EXPECT_FALSE(loadedDuringTheSwitch);
@@ -336,18 +393,14 @@ TEST_F(EngineTest, ARenderOutOfMemoryKeepsTheCurrentResponsePlaying) {
             silence.clear();
             processor.processBlock(silence, midi);
         };
+        // The render thread takes the request up and gives it up at the
+        // render's first large block.
         ASSERT_TRUE(eventually(
             [&] {
                 play();
-                return !probe.renderRequested();
+                return probe.requestsAllServed();
             },
-            20s, blockDuration));
-        // The render fails at its first large block, within milliseconds.
-        const auto end = std::chrono::steady_clock::now() + 1s;
-        while (std::chrono::steady_clock::now() < end) {
-            play();
-            std::this_thread::sleep_for(blockDuration);
-        }
+            hangLimit, blockDuration));
     }
     EXPECT_TRUE(probe.renderThreadRunning());
     EXPECT_FALSE(probe.newIrReady());
@@ -403,26 +456,30 @@ TEST(EngineLifecycle, BlocksBeforePrepareAndEmptyBlocksAreHarmless) {
     EXPECT_FALSE(probe.switching());
 }
 
+// The idle thread's wait is made to outlast the stop's time-out: a stop that
+// did not wake it would have to kill it, and the framework reports each kill.
 TEST(EngineLifecycle, DestroyingAnIdleProcessorDoesNotSitOutTheWait) {
     auto processor = std::make_unique<CorvaneProcessor>();
     ProcessorProbe probe{*processor};
     processor->prepareToPlay(rate, blockSize);
-    // With the pre-renders done beforehand, the restarted thread finds nothing
-    // to do and waits on its event. Stopped at four points of its 200 ms wait,
-    // a thread that sat the wait out would take about 460 ms in all; woken, it
-    // takes next to nothing, however loaded the machine.
     probe.stopRenderThread();
-    probe.preRenderNeighbours();
-    std::chrono::steady_clock::duration stopping{};
-    for (const auto into : {20ms, 70ms, 120ms, 170ms}) {
-        probe.startRenderThread();
-        std::this_thread::sleep_for(into);
-        const auto start = std::chrono::steady_clock::now();
-        probe.stopRenderThread();  // what the destructor does
-        stopping += std::chrono::steady_clock::now() - start;
-    }
-    EXPECT_LT(stopping, 300ms);
+    probe.setIdleWait(std::chrono::hours(1));
+    probe.startRenderThread();
+    // A served request: the thread has been through its loop and waits again.
+    setPlainValue(*processor->getParameterState().getParameter(ids::scene), 1.0f);
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> silence(2, blockSize);
+    ASSERT_TRUE(eventually(
+        [&] {
+            silence.clear();
+            processor->processBlock(silence, midi);
+            return probe.requestsAllServed();
+        },
+        hangLimit, blockDuration));
+
+    const testing::ThreadKills kills;
     processor.reset();
+    EXPECT_EQ(kills.count(), 0);
 }
 
 // A single bad sample in the input is taken as silence: before, it sounded
@@ -543,16 +600,15 @@ TEST_F(EngineTest, AChangeBackDuringARenderEndsOnIt) {
         processor.processBlock(block, midi);
     };
 
-    set(ids::scene, 42.0f);  // the cathedral at full decay takes a while to render
-    set(ids::decay, 2.0f);
+    set(ids::scene, 42.0f);  // the cathedral: far from the neighbours pre-rendered
     play();
-    std::thread renderer([this] { probe.serviceOnce(); });
-    std::this_thread::sleep_for(50ms);
+    HeldRender renderer(probe);
+    ASSERT_TRUE(renderer.awaitHeld());
     set(ids::scene, 3.0f);
     play();
     set(ids::scene, 42.0f);
     play();
-    renderer.join();
+    renderer.finish();
     ASSERT_EQ(probe.loadedRequest().spaceIndex, 0);
 
     probe.serviceOnce();
@@ -607,7 +663,7 @@ TEST_F(EngineTest, SmallBlocksHearAChange) {
             processor.processBlock(small, midi);
             return probe.currentSet() != startSet && !probe.switching();
         },
-        60s, std::chrono::microseconds(600));
+        hangLimit, std::chrono::microseconds(600));
     EXPECT_TRUE(switched);
     EXPECT_EQ(probe.loadedRequest().spaceIndex, 22);
 }
@@ -690,7 +746,7 @@ TEST_F(EngineTest, AudioThreadNeverAllocates) {
                 processTrapped(longBlock);
                 return probe.currentSet() != startSet && !probe.switching();
             },
-            20s, 2 * blockDuration);
+            hangLimit, 2 * blockDuration);
         EXPECT_TRUE(switched) << space;
         switches += switched ? 1 : 0;
     }

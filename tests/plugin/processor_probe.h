@@ -18,12 +18,27 @@ struct ProcessorProbe {
     void startRenderThread() { processor.startThread(juce::Thread::Priority::low); }
     /// One pass of the render loop for a pending request, on the calling
     /// thread, as a render thread that is not told to exit.
-    void serviceOnce() {
+    void serviceOnce() { serviceOnce(never); }
+    /// The same, asking the given test whether to go on where the render
+    /// thread asks whether it was told to exit.
+    void serviceOnce(const RenderStop& toldToExit) {
         if (processor.renderRequested.exchange(false))
-            processor.serviceRenderRequest(never);
+            processor.serviceRenderRequest(toldToExit);
     }
     void preRenderNeighbours() { processor.preRenderNeighbours(never); }
     bool renderRequested() const { return processor.renderRequested.load(); }
+    /// The render thread has finished with every request the audio thread made.
+    bool requestsAllServed() const {
+        return !processor.renderRequested.load() &&
+               processor.requestsServed.load() == processor.requestsMade.load();
+    }
+    /// The render thread has been told to exit.
+    bool toldToExit() const { return processor.threadShouldExit(); }
+    /// Sets how long the idle render thread waits before it pre-renders; for
+    /// a thread started afterwards.
+    void setIdleWait(std::chrono::milliseconds wait) {
+        processor.idleWaitMs = static_cast<int>(wait.count());
+    }
     bool newIrReady() const { return handOver().responseReady.load(); }
     bool crossfading() const { return handOver().crossfading.load(); }
     bool switching() const { return handOver().crossfading.load() || handOver().waiting.load(); }

@@ -10,6 +10,8 @@
 #include "parameters/ids.h"
 #include "plugin/processor_probe.h"
 #include "plugin/requested_response.h"
+#include "support/allocation_trap.h"
+#include "support/thread_kills.h"
 
 namespace corvane {
 namespace {
@@ -18,6 +20,8 @@ using namespace std::chrono_literals;
 
 constexpr double rate = 48000.0;
 constexpr int blockSize = 512;
+/// Long enough for anything but a hung run on a loaded machine.
+constexpr std::chrono::milliseconds hangLimit = 120s;
 
 void set(CorvaneProcessor& processor, const char* id, float value) {
     auto* parameter = processor.getParameterState().getParameter(id);
@@ -177,31 +181,76 @@ TEST(RenderThread, BurstOfChangesEndsWithTheLastOneLoadedHeardAndNothingElse) {
 }
 
 // Renders of the largest spaces take seconds, longer than the stop's time-out
-// on a busy machine: stopping the thread abandons the render instead of
-// waiting it out, and nothing half-made reaches the cache.
-TEST(RenderThread, StoppingDuringALongRenderAbandonsIt) {
+// on a busy machine. A render asks between its steps whether to go on: told
+// to stop at one of them, it gives up there instead of running to its end,
+// and nothing half-made reaches the cache.
+TEST(RenderThread, ARenderToldToStopGivesUpAtTheQuestion) {
     CorvaneProcessor processor;
     ProcessorProbe probe{processor};
     juce::MidiBuffer midi;
+    set(processor, ids::stereoinput, 0.0f);
     processor.prepareToPlay(rate, blockSize);
+    probe.stopRenderThread();
 
     set(processor, ids::scene, 22.0f);  // the echo chamber, at its longest
     set(processor, ids::size, 4.0f);
     set(processor, ids::decay, 2.0f);
     const auto request = processor.makeRenderRequest();
-    auto start = std::chrono::steady_clock::now();
-    ASSERT_FALSE(renderRequestedResponse(request).channels.empty());
-    const auto wholeRender = std::chrono::steady_clock::now() - start;
+    int whole = 0;
+    const auto full = renderRequestedResponse(request, [&] {
+        ++whole;
+        return false;
+    });
+    ASSERT_FALSE(full.channels.empty());
+    ASSERT_GE(whole, 16);  // two ears, eight bands: it asks at every band
 
     juce::AudioBuffer<float> silence(2, blockSize);
     silence.clear();
     processor.processBlock(silence, midi);
-    ASSERT_TRUE(eventually([&] { return !probe.renderRequested(); }, 5s));
-    std::this_thread::sleep_for(wholeRender / 10);
+    const int toldAt = whole / 4;
+    int asked = 0;
+    probe.serviceOnce([&] { return ++asked >= toldAt; });
+    ASSERT_GE(asked, toldAt);
+    // On its way out it may ask again, but not once for every step it had left.
+    EXPECT_LT(asked - toldAt, (whole - toldAt) / 2);
+    EXPECT_FALSE(probe.newIrReady());
+    for (const auto& entry : probe.cache())
+        EXPECT_FALSE(entry.request == request);
+}
 
-    start = std::chrono::steady_clock::now();
+// The render thread itself, stopped while it renders (held inside its render
+// until it has been told): it ends without being killed at the stop's
+// time-out, and nothing half-made reaches the cache.
+TEST(RenderThread, StoppingDuringALongRenderAbandonsIt) {
+    if (!testing::LargeAllocationHold::available())
+        GTEST_SKIP() << "the allocation functions belong to the sanitizer's runtime";
+    CorvaneProcessor processor;
+    ProcessorProbe probe{processor};
+    juce::MidiBuffer midi;
+    processor.prepareToPlay(rate, blockSize);
+    // No pre-renders: the only render is the one asked for.
     probe.stopRenderThread();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, wholeRender / 2);
+    probe.setIdleWait(std::chrono::hours(1));
+    probe.startRenderThread();
+
+    set(processor, ids::scene, 22.0f);  // the echo chamber, at its longest
+    set(processor, ids::size, 4.0f);
+    set(processor, ids::decay, 2.0f);
+    const auto request = processor.makeRenderRequest();
+    testing::LargeAllocationHold hold(1 << 20);
+    juce::AudioBuffer<float> silence(2, blockSize);
+    silence.clear();
+    processor.processBlock(silence, midi);
+    ASSERT_TRUE(hold.awaitHeld(hangLimit));
+    ASSERT_FALSE(probe.renderRequested());
+
+    const testing::ThreadKills kills;
+    std::thread stopper([&] { probe.stopRenderThread(); });
+    const bool told = eventually([&] { return probe.toldToExit(); }, hangLimit);
+    hold.release();
+    stopper.join();
+    ASSERT_TRUE(told);
+    EXPECT_EQ(kills.count(), 0);
     EXPECT_FALSE(probe.renderThreadRunning());
     for (const auto& entry : probe.cache())
         EXPECT_FALSE(entry.request == request);

@@ -9,6 +9,7 @@
 #include "plugin/processor.h"
 #include "support/audio_checks.h"
 #include "support/host_audio.h"
+#include "support/thread_kills.h"
 
 // The processor driven in-process the way hosts drive it through the bundle
 // (tests/host/stress_host_test.cpp), with what the bundle cannot take: host
@@ -83,6 +84,7 @@ TEST(Stress, RatesBlockSizesLayoutsAutomationAndStateAtOnce) {
                                       .automationEvery = 3,
                                       .automated = ownParameters});
         busyMessageThread(processor, saved, random, 2500ms);
+        audio.playFor(8);
         audio.stop();
         EXPECT_GT(audio.blocks(), 0);
         // In-process, every allocation on the audio thread is the processor's.
@@ -121,6 +123,7 @@ TEST(Stress, ProgramsChangeWhileAudioRunsAndProcessorsComeAndGo) {
         testing::pumpMessages(std::chrono::milliseconds(random.nextInt(40)));
     }
     neighbour.reset();
+    audio.playFor(8);
     audio.stop();
     EXPECT_EQ(processor.getCurrentProgram(), program);
     EXPECT_GT(audio.blocks(), 0);
@@ -128,10 +131,12 @@ TEST(Stress, ProgramsChangeWhileAudioRunsAndProcessorsComeAndGo) {
 }
 
 // Processors destroyed, or their resources released, at any moment after a
-// long render has started: each goes within the render thread's stop time.
+// long render has started: each render thread ends by itself within the
+// stop's time-out, rather than being killed at it.
 TEST(Stress, ProcessorsComeAndGoWhileTheyRender) {
     juce::Random random(5);
     juce::MidiBuffer midi;
+    const testing::ThreadKills kills;
     for (int round = 0; round < 4; ++round) {
         auto processor = std::make_unique<CorvaneProcessor>();
         processor->prepareToPlay(44100.0, 256);
@@ -142,14 +147,14 @@ TEST(Stress, ProcessorsComeAndGoWhileTheyRender) {
         juce::AudioBuffer<float> block(2, 256);
         block.clear();
         processor->processBlock(block, midi);
+        // Anywhere in the render, or before it starts.
         std::this_thread::sleep_for(std::chrono::milliseconds(random.nextInt(300)));
 
-        const auto start = Clock::now();
         if (round % 2 == 1)
             processor->releaseResources();
         processor.reset();
-        EXPECT_LT(Clock::now() - start, 4000ms);
     }
+    EXPECT_EQ(kills.count(), 0);
 }
 
 }  // namespace

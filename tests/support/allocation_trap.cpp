@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <limits>
 #include <new>
+#include <thread>
 
 // ThreadSanitizer's runtime always links its own global allocation functions,
 // so under it the trap listens to the sanitizer's allocation hook instead: it
@@ -22,6 +23,11 @@ namespace {
 thread_local bool armed = false;
 thread_local CallSites sitesSeen;
 std::atomic<std::size_t> smallestFailingSize{std::numeric_limits<std::size_t>::max()};
+std::atomic<std::size_t> smallestHeldSize{std::numeric_limits<std::size_t>::max()};
+std::atomic<std::thread::id> holdOwner{};
+
+enum HoldState { waitingForOne, holding, released };
+std::atomic<int> holdState{waitingForOne};
 
 void noteAllocation() {
     if (!armed || capturingCallStack())
@@ -30,6 +36,21 @@ void noteAllocation() {
     sitesSeen.note(captureCallStack());
     armed = true;
 }
+
+#if !defined(CORVANE_ALLOCATION_HOOK)
+/// Holds the first large enough allocation of a thread other than the owner's
+/// until it is released; sleeping allocates nothing.
+void holdIfAsked(std::size_t size) {
+    if (size < smallestHeldSize.load(std::memory_order_relaxed) ||
+        std::this_thread::get_id() == holdOwner.load())
+        return;
+    int expected = waitingForOne;
+    if (!holdState.compare_exchange_strong(expected, holding))
+        return;
+    while (holdState.load() == holding)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+#endif
 
 #if defined(CORVANE_ALLOCATION_HOOK)
 void onAllocation(const volatile void*, std::size_t) {
@@ -42,6 +63,7 @@ void onRelease(const volatile void*) {}
 #else
 void* allocate(std::size_t size) {
     noteAllocation();
+    holdIfAsked(size);
     if (size >= smallestFailingSize.load(std::memory_order_relaxed))
         throw std::bad_alloc();
     if (void* p = std::malloc(size == 0 ? 1 : size))
@@ -51,6 +73,7 @@ void* allocate(std::size_t size) {
 
 void* allocateAligned(std::size_t size, std::align_val_t alignment) {
     noteAllocation();
+    holdIfAsked(size);
     if (size >= smallestFailingSize.load(std::memory_order_relaxed))
         throw std::bad_alloc();
     const auto align = static_cast<std::size_t>(alignment);
@@ -106,6 +129,32 @@ bool LargeAllocationFailure::available() {
 #else
     return true;
 #endif
+}
+
+LargeAllocationHold::LargeAllocationHold(std::size_t bytes) {
+    holdOwner = std::this_thread::get_id();
+    holdState = waitingForOne;
+    smallestHeldSize = bytes;
+}
+
+LargeAllocationHold::~LargeAllocationHold() {
+    smallestHeldSize = std::numeric_limits<std::size_t>::max();
+    release();
+}
+
+bool LargeAllocationHold::awaitHeld(std::chrono::milliseconds limit) const {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (holdState.load() != holding && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return holdState.load() == holding;
+}
+
+void LargeAllocationHold::release() {
+    holdState = released;
+}
+
+bool LargeAllocationHold::available() {
+    return LargeAllocationFailure::available();
 }
 
 }  // namespace corvane::testing

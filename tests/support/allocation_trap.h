@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -40,6 +41,26 @@ public:
     ~LargeAllocationFailure();
     LargeAllocationFailure(const LargeAllocationFailure&) = delete;
     LargeAllocationFailure& operator=(const LargeAllocationFailure&) = delete;
+
+    static bool available();
+};
+
+/// While alive, the first allocation through operator new of at least the
+/// given size made on a thread other than the constructing one waits there
+/// until released: that thread is held at a known point of its work, as long
+/// as the test needs. Under ThreadSanitizer, whose runtime owns the allocation
+/// functions, it holds nothing: see available().
+class LargeAllocationHold {
+public:
+    explicit LargeAllocationHold(std::size_t bytes);
+    /// Releases a thread it holds.
+    ~LargeAllocationHold();
+    LargeAllocationHold(const LargeAllocationHold&) = delete;
+    LargeAllocationHold& operator=(const LargeAllocationHold&) = delete;
+
+    /// Waits until a thread is held, for at most the limit; whether one is.
+    bool awaitHeld(std::chrono::milliseconds limit) const;
+    void release();
 
     static bool available();
 };
