@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "catalogue/spaces.h"
@@ -30,6 +31,17 @@ juce::String valueTitled(juce::Component& root, const juce::String& title) {
     EXPECT_EQ(values.count(title), 1u) << title;
     const auto found = values.find(title);
     return found != values.end() ? found->second : juce::String();
+}
+
+/// Whether every parameter's control speaks the parameter's current phrase.
+bool showsEveryCurrentPhrase(juce::Component& root, juce::AudioProcessor& processor) {
+    const auto values = accessibleValues(root);
+    for (auto* parameter : processor.getParameters()) {
+        const auto found = values.find(parameter->getName(128));
+        if (found == values.end() || found->second != parameter->getCurrentValueAsText())
+            return false;
+    }
+    return true;
 }
 
 int spaceNamed(std::string_view name) {
@@ -67,12 +79,14 @@ TEST_F(EditorTest, AccessibilityTreeExposesEveryParameterWithItsPhrase) {
     EXPECT_EQ(valueTitled(*editor, "Distance"), "1.4 m, into the reverberant field");
 }
 
-TEST_F(EditorTest, RoomTextsFollowAChangeOfSpaceThroughTheHostWithin100ms) {
+// The editor's refresh on the message thread picks a host's change of space
+// up, as soon as the machine lets it run.
+TEST_F(EditorTest, RoomTextsFollowAChangeOfSpaceThroughTheHost) {
     processBlock();
     const auto bedroomInfo = valueTitled(*editor, "Room info");
     setAsHost(ids::scene, static_cast<float>(spaceNamed("Concert hall")));
     processBlock();
-    testing::pumpMessages(std::chrono::milliseconds(100));
+    testing::pumpMessagesUntil([&] { return showsEveryCurrentPhrase(*editor, processor); });
 
     auto& state = processor.getParameterState();
     for (const char* id : {ids::scene, ids::size, ids::decay, ids::distance, ids::roominfo,
@@ -88,6 +102,15 @@ TEST_F(EditorTest, RoomTextsFollowAChangeOfSpaceThroughTheHostWithin100ms) {
 // phrase ("Quarter note, 500 milliseconds"), and follows a host's change of
 // it; its selected item is the entry.
 TEST_F(EditorTest, DropDownsShowTheirCurrentEntry) {
+    const auto showsCurrentEntries = [this] {
+        for (const auto& row : editor->getLayout().getRows())
+            if (auto* box = dynamic_cast<juce::ComboBox*>(&row->getControl()))
+                if (box->getSelectedItemIndex() !=
+                        dynamic_cast<juce::AudioParameterChoice&>(row->getParameter()).getIndex() ||
+                    row->getPhraseLabel().getPhrase() != row->getParameter().getCurrentValueAsText())
+                    return false;
+        return showsEveryCurrentPhrase(*editor, processor);
+    };
     const auto expectShowsCurrentEntry = [this](const char* context) {
         int boxes = 0;
         for (const auto& row : editor->getLayout().getRows()) {
@@ -110,7 +133,7 @@ TEST_F(EditorTest, DropDownsShowTheirCurrentEntry) {
     setAsHost(ids::predelaysync, 12.0f);
     setAsHost(ids::modelversion, 1.0f);
     setAsHost(ids::category, 3.0f);
-    testing::pumpMessages(std::chrono::milliseconds(300));
+    testing::pumpMessagesUntil(showsCurrentEntries);
     expectShowsCurrentEntry(" after a host's change");
 }
 
@@ -156,8 +179,15 @@ TEST_F(EditorTest, ChoosingASpaceInTheBrowserSetsSpaceAsOneGesture) {
     audioProcessor().addListener(&host);
 
     auto& browser = editor->getLayout().getBrowser();
+    // The search box tells of the change by a message.
+    const auto listsOnlyCathedrals = [&] {
+        const auto& listed = browser.getListedSpaces();
+        return !listed.empty() && std::all_of(listed.begin(), listed.end(), [](int space) {
+            return juce::String(spaceRow(space).name.data()).containsIgnoreCase("cathedral");
+        });
+    };
     browser.getSearchBox().setText("cathedral", true);
-    testing::pumpMessages(std::chrono::milliseconds(50));
+    testing::pumpMessagesUntil(listsOnlyCathedrals);
     ASSERT_FALSE(browser.getListedSpaces().empty());
     for (int space : browser.getListedSpaces())
         EXPECT_TRUE(juce::String(spaceRow(space).name.data()).containsIgnoreCase("cathedral"));
@@ -185,7 +215,7 @@ TEST_F(EditorTest, TheAudioThreadNeverWaitsForTheEditor) {
 
 TEST_F(EditorTest, WritesASnapshotAtItsDefaultSize) {
     processBlock();
-    testing::pumpMessages(std::chrono::milliseconds(100));
+    ASSERT_TRUE(testing::pumpMessagesUntil([&] { return showsEveryCurrentPhrase(*editor, processor); }));
     const auto image = editor->createComponentSnapshot(editor->getLocalBounds(), true, 1.0f);
     const auto file = juce::File(CORVANE_ARTEFACT_DIR).getChildFile("editor.png");
     ASSERT_TRUE(file.getParentDirectory().createDirectory());

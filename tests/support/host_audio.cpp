@@ -23,6 +23,13 @@ void pumpMessages(std::chrono::milliseconds duration) {
             std::this_thread::sleep_for(1ms);
 }
 
+bool pumpMessagesUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+    const auto end = Clock::now() + limit;
+    while (!condition() && Clock::now() < end)
+        pumpMessages(2ms);
+    return condition();
+}
+
 void edit(juce::AudioProcessorParameter& parameter, float normalised) {
     parameter.beginChangeGesture();
     parameter.setValueNotifyingHost(normalised);

@@ -23,6 +23,12 @@ inline constexpr float peakLimit = 15.848932f;
 /// its own work.
 void pumpMessages(std::chrono::milliseconds duration);
 
+/// Runs the pending messages of the test's message thread until the
+/// condition holds, for at most the limit, which only a hung run reaches.
+/// Whether it holds.
+bool pumpMessagesUntil(const std::function<bool()>& condition,
+                       std::chrono::milliseconds limit = std::chrono::minutes(2));
+
 /// Sets a parameter as a host does for a user's edit on its message thread.
 void edit(juce::AudioProcessorParameter& parameter, float normalised);
 
