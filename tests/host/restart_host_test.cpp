@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -116,12 +117,19 @@ public:
             return;
         const auto ready = watched;
         for (std::size_t index = 0; index < fds.size(); ++index)
-            if ((fds[index].revents & POLLIN) != 0)
+            if ((fds[index].revents & POLLIN) != 0) {
                 ready[index].first->onFDIsSet(ready[index].second);
+                ++handed;
+            }
     }
+
+    /// How many times a ready descriptor went to its handler: the plug-in's
+    /// messages (its timers' among them) run in those calls.
+    long handedOver() const { return handed; }
 
 private:
     std::vector<std::pair<Linux::IEventHandler*, Linux::FileDescriptor>> watched;
+    long handed = 0;
 };
 
 /// One parameter's change at the start of a block.
@@ -299,6 +307,7 @@ public:
 
     Vst::IEditController& getController() const { return *controller; }
     void turnRunLoop(std::chrono::milliseconds wait) { context.turn(wait); }
+    long messagesRun() const { return context.handedOver(); }
 
 private:
     HostContext context;
@@ -313,13 +322,15 @@ private:
     std::array<std::array<float, blockSize>, 2> input{}, output{};
 };
 
-/// Plays blocks for a while, as a host's audio runs, until the handler has
-/// heard a restart with the flag; false if a bound passes first.
-bool playUntilRestart(RawVst3Host& host, Handler& handler, int32 flag, std::chrono::milliseconds bound) {
-    const auto end = std::chrono::steady_clock::now() + bound;
-    while (std::chrono::steady_clock::now() < end) {
-        if ((handler.restartFlags & flag) != 0)
-            return true;
+/// Plays blocks, as a host's audio runs, and turns the run loop until the
+/// handler has heard a restart with the flag, or the plug-in's messages have
+/// run the given number of times more; false if the restart did not come. A
+/// bound that only a hung run reaches ends it too.
+bool playUntilRestart(RawVst3Host& host, Handler& handler, int32 flag, std::optional<long> messages = {}) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    const long until = messages ? host.messagesRun() + *messages : std::numeric_limits<long>::max();
+    while ((handler.restartFlags & flag) == 0 && host.messagesRun() < until &&
+           std::chrono::steady_clock::now() < end) {
         host.playBlock();
         host.turnRunLoop(std::chrono::milliseconds(10));
     }
@@ -350,8 +361,9 @@ TEST(Vst3Handler, AChangeOfSpaceMakesTheHostReadTheTextsAgain) {
     for (auto id : dependent)
         before.push_back(host.text(id));
 
-    // The same space playing on is no news.
-    EXPECT_FALSE(playUntilRestart(host, handler, Vst::kParamValuesChanged, std::chrono::milliseconds(400)));
+    // The same space playing on is no news, however often the plug-in's
+    // timers look at its texts.
+    EXPECT_FALSE(playUntilRestart(host, handler, Vst::kParamValuesChanged, 20));
 
     // "Venues: Concert hall", in the next block.
     const int spaces = spaceInfo.stepCount + 1;
@@ -363,7 +375,7 @@ TEST(Vst3Handler, AChangeOfSpaceMakesTheHostReadTheTextsAgain) {
     OneChange change(space, normalised);
     host.playBlock(&change);
 
-    ASSERT_TRUE(playUntilRestart(host, handler, Vst::kParamValuesChanged, std::chrono::seconds(10)));
+    ASSERT_TRUE(playUntilRestart(host, handler, Vst::kParamValuesChanged));
     for (std::size_t index = 0; index < dependent.size(); ++index)
         EXPECT_NE(host.text(dependent[index]), before[index]) << before[index];
     EXPECT_EQ(host.text(space), "Venues: Concert hall");
