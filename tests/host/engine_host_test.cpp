@@ -6,16 +6,56 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <span>
 #include <thread>
 
 #include "host/vst3_host.h"
+#include "pipeline/pipeline.h"
 #include "support/audio_checks.h"
+#include "support/decay.h"
+#if !defined(_WIN32)
+#include "support/allocation_trap.h"
+#endif
 
 namespace corvane::host {
 namespace {
 
 constexpr double rate = 48000.0;
 constexpr int blockSize = 512;
+/// Long enough for anything but a hung run on a loaded machine.
+constexpr auto hangLimit = std::chrono::seconds(120);
+/// How far the output may lie from the response it should be: the engine's
+/// single-precision arithmetic, and nothing else, sets them apart.
+constexpr double sameResponseDb = -60.0;
+
+/// A space's response as the core renders it, at the plug-in's default
+/// settings but for the decay.
+ImpulseResponse responseOf(int space, double decay = 1.0) {
+    return renderSpace(space, {.distance = 11.0 / 32.0, .decay = decay, .sampleRate = rate});
+}
+
+/// Holds the bundle's render thread inside the render it runs next, at its
+/// first large allocation, until released: where the test executable can, not
+/// on Windows (no allocation trap) nor under ThreadSanitizer (see
+/// LargeAllocationHold).
+class RenderHold {
+public:
+#if defined(_WIN32)
+    bool awaitHeld() { return true; }
+    void release() {}
+#else
+    bool awaitHeld() { return !testing::LargeAllocationHold::available() || hold.awaitHeld(hangLimit); }
+    void release() { hold.release(); }
+
+private:
+    testing::LargeAllocationHold hold{1 << 20};
+#endif
+};
+
+/// How far an output channel lies from a response channel, over the response.
+double differenceDb(const std::vector<float>& heard, const std::vector<double>& expected) {
+    return testing::differenceDb(std::span<const float>(heard), std::span<const double>(expected));
+}
 
 struct HostedReverb : ::testing::Test {
     std::unique_ptr<juce::AudioPluginInstance> plugin;
@@ -54,11 +94,12 @@ struct HostedReverb : ::testing::Test {
         plugin->prepareToPlay(rate, maximumBlockSize);
     }
 
-    /// Both outputs for a click on every input, over the given number of samples.
-    std::array<std::vector<float>, 2> click(int length) {
+    /// Both outputs for a click on every input, over the given number of
+    /// samples, in blocks of the given size.
+    std::array<std::vector<float>, 2> click(int length, int size = blockSize) {
         std::array<std::vector<float>, 2> out;
-        juce::AudioBuffer<float> buffer(2, blockSize);
-        for (int done = 0; done < length; done += blockSize) {
+        juce::AudioBuffer<float> buffer(2, size);
+        for (int done = 0; done < length; done += size) {
             buffer.clear();
             if (done == 0)
                 for (int c = 0; c < plugin->getTotalNumInputChannels(); ++c)
@@ -67,16 +108,14 @@ struct HostedReverb : ::testing::Test {
             for (int c = 0; c < 2; ++c)
                 out[static_cast<std::size_t>(c)].insert(out[static_cast<std::size_t>(c)].end(),
                                                         buffer.getReadPointer(c),
-                                                        buffer.getReadPointer(c) + blockSize);
+                                                        buffer.getReadPointer(c) + size);
         }
         return out;
     }
 
-    /// Runs silent blocks of the given size until the reported tail length
-    /// has the expected value (or, with none, changes). The tail changes just
-    /// before the response is handed over; then a second of audio at about
-    /// the real-time pace lets the engines take it up and the 120 ms switch
-    /// run out.
+    /// Runs silent blocks of the given size, at about the real-time pace,
+    /// until the reported tail length has the expected value (or, with none,
+    /// changes). The tail changes just before the response is handed over.
     bool waitForTail(double previousTail, double expectedTail = -1.0, int size = blockSize) {
         const auto arrived = [&] {
             const double tail = plugin->getTailLengthSeconds();
@@ -84,7 +123,7 @@ struct HostedReverb : ::testing::Test {
                                       : std::abs(tail - expectedTail) < 1e-9;
         };
         juce::AudioBuffer<float> silence(2, size);
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto end = std::chrono::steady_clock::now() + hangLimit;
         int done = 0;
         while (!arrived() && std::chrono::steady_clock::now() < end) {
             silence.clear();
@@ -94,15 +133,25 @@ struct HostedReverb : ::testing::Test {
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
         }
-        for (int i = 0; i < static_cast<int>(rate) / size; ++i) {
-            silence.clear();
-            plugin->processBlock(silence, midi);
-            if ((done += size) >= 512) {
-                done = 0;
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-        }
         return arrived();
+    }
+
+    /// Clicks, in blocks of the given size, until a click is heard as the
+    /// expected response: the engines have taken it up and the switch to it
+    /// has run its course. False if that never comes. Each click is heard
+    /// out, as long as the longest response that may still sound, before the
+    /// next.
+    bool hear(const ImpulseResponse& expected, double longestTail, int size = blockSize) {
+        const auto length = static_cast<int>(
+            std::max(expected.channels[0].size(), static_cast<std::size_t>(std::lround(longestTail * rate))));
+        const auto end = std::chrono::steady_clock::now() + hangLimit;
+        while (std::chrono::steady_clock::now() < end) {
+            const auto out = click(length + 8 * size, size);
+            if (differenceDb(out[0], expected.channels[0]) < sameResponseDb &&
+                differenceDb(out[1], expected.channels[1]) < sameResponseDb)
+                return true;
+        }
+        return false;
     }
 };
 
@@ -117,12 +166,16 @@ TEST_F(HostedReverb, ClickGivesADecayingTailOfTheReportedLength) {
 
     const auto length = static_cast<std::size_t>(std::lround(tail * rate));
     const auto out = click(static_cast<int>(length) + 8 * blockSize);
-    for (const auto& channel : out) {
+    const auto bedroom = responseOf(0);
+    for (std::size_t c = 0; c < out.size(); ++c) {
+        const auto& channel = out[c];
         const double early = energy(channel, 0, length / 4);
         EXPECT_GT(early, 0.0);
         EXPECT_GT(energy(channel, length / 2, length), 0.0);
         EXPECT_LT(energy(channel, length / 2, length), early * 0.1);
         EXPECT_LT(energy(channel, length + 8, channel.size()), early * 1e-9);
+        // Each side to its own ear: each output is that ear's response.
+        EXPECT_LT(differenceDb(channel, bedroom.channels[c]), sameResponseDb) << "channel " << c;
     }
 }
 
@@ -130,16 +183,11 @@ TEST_F(HostedReverb, ChangeOfSpaceIsHeardAfterTheSwitch) {
     choose("Stereo input", 0, 3);
     prepare(2);
     const double bedroomTail = plugin->getTailLengthSeconds();
-    const auto bedroom = click(8 * blockSize);
+    const auto cathedral = responseOf(42);
 
-    choose("Space", 42, 190);  // the cathedral
-    ASSERT_TRUE(waitForTail(bedroomTail));
-    EXPECT_GT(plugin->getTailLengthSeconds(), bedroomTail * 5.0);
-    const auto cathedral = click(8 * blockSize);
-    double difference = 0.0;
-    for (std::size_t i = 0; i < cathedral[0].size(); ++i)
-        difference += std::abs(static_cast<double>(cathedral[0][i] - bedroom[0][i]));
-    EXPECT_GT(difference, 1e-3);
+    choose("Space", 42, 190);
+    ASSERT_TRUE(waitForTail(bedroomTail, static_cast<double>(cathedral.channels[0].size()) / rate));
+    EXPECT_TRUE(hear(cathedral, bedroomTail)) << "the cathedral's response is never heard";
 }
 
 // A host asks for the tail in samples, to know how long to go on after the
@@ -165,37 +213,6 @@ TEST_F(HostedReverb, TheTailCoversThePreDelayAndIsEndlessWhileFrozen) {
     EXPECT_NEAR(tailAfterSet("Freeze", 0.0f), response + 0.2, 1.0 / rate);
 }
 
-/// A fresh instance with the given space, prepared like the fixture's.
-std::unique_ptr<juce::AudioPluginInstance> referenceWith(int space, float decay, bool offline) {
-    auto reference = loadPlugin(rate, blockSize);
-    for (auto* p : reference->getParameters()) {
-        if (p->getName(1024) == "Space")
-            p->setValueNotifyingHost(static_cast<float>(space) / 189.0f);
-        if (p->getName(1024) == "Stereo input")
-            p->setValueNotifyingHost(0.0f);
-        if (p->getName(1024) == "Decay")
-            p->setValueNotifyingHost(decay);
-    }
-    reference->setNonRealtime(offline);
-    juce::AudioProcessor::BusesLayout buses;
-    buses.inputBuses.add(juce::AudioChannelSet::stereo());
-    buses.outputBuses.add(juce::AudioChannelSet::stereo());
-    reference->setBusesLayout(buses);
-    reference->prepareToPlay(rate, blockSize);
-    return reference;
-}
-
-/// The largest difference between two outputs from a sample on, relative to
-/// the first one's peak there.
-float relativeDifference(const std::vector<float>& a, const std::vector<float>& b, std::size_t from) {
-    float peak = 0.0f, worst = 0.0f;
-    for (std::size_t i = from; i < std::min(a.size(), b.size()); ++i) {
-        peak = std::max(peak, std::abs(a[i]));
-        worst = std::max(worst, std::abs(a[i] - b[i]));
-    }
-    return peak > 0.0f ? worst / peak : 1.0f;
-}
-
 // A host's A/B compare during a long render: the cathedral, another space and
 // the cathedral again. The plug-in ends on the cathedral.
 TEST_F(HostedReverb, AChangeBackDuringARenderEndsOnIt) {
@@ -203,8 +220,8 @@ TEST_F(HostedReverb, AChangeBackDuringARenderEndsOnIt) {
     parameter("Decay")->setValueNotifyingHost(1.0f);  // 2.0: the longest renders
     prepare(2);
     const double bedroomTail = plugin->getTailLengthSeconds();
-    auto reference = referenceWith(42, 1.0f, false);
-    const double cathedralTail = reference->getTailLengthSeconds();
+    const auto cathedral = responseOf(42, 2.0);
+    const double cathedralTail = static_cast<double>(cathedral.channels[0].size()) / rate;
     ASSERT_GT(cathedralTail, bedroomTail);
 
     juce::AudioBuffer<float> silence(2, blockSize);
@@ -212,28 +229,20 @@ TEST_F(HostedReverb, AChangeBackDuringARenderEndsOnIt) {
         silence.clear();
         plugin->processBlock(silence, midi);
     };
+    // The changes come while the render thread is held inside a render (the
+    // cathedral's, or a neighbour's it was pre-rendering); where it cannot be
+    // held they come wherever it is, and the end is the same.
+    RenderHold hold;
     choose("Space", 42, 190);
     play();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(hold.awaitHeld());
     choose("Space", 3, 190);
     play();
     choose("Space", 42, 190);
     play();
+    hold.release();
     ASSERT_TRUE(waitForTail(bedroomTail, cathedralTail));
-
-    const auto heard = click(8 * blockSize);
-    std::array<std::vector<float>, 2> expected;
-    juce::AudioBuffer<float> buffer(2, blockSize);
-    for (int done = 0; done < 8 * blockSize; done += blockSize) {
-        buffer.clear();
-        if (done == 0)
-            for (int c = 0; c < 2; ++c)
-                buffer.setSample(c, 0, 1.0f);
-        reference->processBlock(buffer, midi);
-        expected[0].insert(expected[0].end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + blockSize);
-    }
-    reference->releaseResources();
-    EXPECT_LT(relativeDifference(expected[0], heard[0], 0), 1e-4f);
+    EXPECT_TRUE(hear(cathedral, cathedralTail)) << "the cathedral's response is never heard";
 }
 
 // Blocks of 32 samples with 2048 prepared: the change is heard.
@@ -241,47 +250,55 @@ TEST_F(HostedReverb, SmallBlocksHearAChangeOfSpace) {
     choose("Stereo input", 0, 3);
     prepare(2, 2048);
     const double bedroomTail = plugin->getTailLengthSeconds();
-    const auto bedroom = click(8 * blockSize);
+    const auto cathedral = responseOf(42);
     choose("Space", 42, 190);
-    ASSERT_TRUE(waitForTail(bedroomTail, -1.0, 32));
-    const auto cathedral = click(8 * blockSize);
-    EXPECT_GT(relativeDifference(bedroom[0], cathedral[0], 0), 1e-2f);
+    ASSERT_TRUE(waitForTail(bedroomTail, static_cast<double>(cathedral.channels[0].size()) / rate, 32));
+    EXPECT_TRUE(hear(cathedral, bedroomTail, 32)) << "the cathedral's response is never heard";
 }
 
 // An offline bounce with a change of space in the middle: after the switch it
-// equals the same material played with that space from the start.
+// is the material since the change played through the echo chamber's
+// response, as the core renders it.
 TEST_F(HostedReverb, AnOfflineBounceHearsAChangeWhereItIsMade) {
     choose("Stereo input", 0, 3);
     plugin->setNonRealtime(true);
     prepare(2);
-    auto reference = referenceWith(22, parameter("Decay")->getValue(), true);
+    const auto chamber = responseOf(22);
 
     const int changeBlock = 20, blocks = 60;
     juce::Random random(5);
     std::vector<float> material(static_cast<std::size_t>(blocks * blockSize));
     for (auto& x : material)
         x = (random.nextFloat() - 0.5f) * 0.5f;
-    const auto bounce = [&](juce::AudioPluginInstance& p, int from, int change) {
-        juce::AudioBuffer<float> buffer(2, blockSize);
-        std::vector<float> out;
-        for (int b = from; b < blocks; ++b) {
-            if (b == change)
-                choose("Space", 22, 190);
-            for (int c = 0; c < 2; ++c)
-                buffer.copyFrom(c, 0, material.data() + b * blockSize, blockSize);
-            p.processBlock(buffer, midi);
-            out.insert(out.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + blockSize);
-        }
-        return out;
-    };
-    const auto bounced = bounce(*plugin, 0, changeBlock);
-    const auto played = bounce(*reference, changeBlock, -1);
-    reference->releaseResources();
+    juce::AudioBuffer<float> buffer(2, blockSize);
+    std::vector<float> bounced;
+    for (int b = 0; b < blocks; ++b) {
+        if (b == changeBlock)
+            choose("Space", 22, 190);
+        for (int c = 0; c < 2; ++c)
+            buffer.copyFrom(c, 0, material.data() + b * blockSize, blockSize);
+        plugin->processBlock(buffer, midi);
+        bounced.insert(bounced.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + blockSize);
+    }
 
+    // The switch starts after the block of the change and lasts 120 ms; from
+    // then on the left output is the material since the change convolved with
+    // the left ear's response, looked at every 101st sample.
     const auto offset = static_cast<std::size_t>(changeBlock * blockSize);
     const auto settled = static_cast<std::size_t>((changeBlock + 1) * blockSize + 0.12 * rate + 1);
-    const std::vector<float> tail(bounced.begin() + static_cast<std::ptrdiff_t>(offset), bounced.end());
-    EXPECT_LT(relativeDifference(played, tail, settled - offset), 1e-4f);
+    const auto& h = chamber.channels[0];
+    std::vector<float> heard;
+    std::vector<double> expected;
+    for (std::size_t i = settled; i < bounced.size(); i += 101) {
+        double sum = 0.0;
+        for (std::size_t k = 0; k <= i - offset && k < h.size(); ++k)
+            sum += h[k] * static_cast<double>(material[i - k]);
+        heard.push_back(bounced[i]);
+        expected.push_back(sum);
+    }
+    EXPECT_LT(differenceDb(heard, expected), sameResponseDb);
+    // Before the change, the bounce is the first space's, not silence.
+    EXPECT_GT(energy(bounced, offset - blockSize, offset), 0.0);
 }
 
 TEST_F(HostedReverb, MonoInputIsReverberatedOnBothSides) {
