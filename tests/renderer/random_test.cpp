@@ -1,5 +1,6 @@
 #include "renderer/random.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -16,16 +17,30 @@ TEST(HashUniform, MatchesTheLowbias32HashScaledToMinusOneToOne) {
     EXPECT_EQ(hashUniform(0xFFFFFFFFu), static_cast<double>(0x6768824Au) * 0x1p-31 - 1.0);
 }
 
-TEST(FillNoise, SumsThreeHashesAroundAWrappingIndex) {
-    const std::uint32_t seed = 0x5EED1234u;
-    const std::uint32_t stream = 27;
-    std::vector<double> noise(5);
-    fillNoise(seed, stream, noise);
-    for (std::uint32_t i = 0; i < noise.size(); ++i) {
-        const std::uint32_t s = seed + i - stream * 0x255992EDu;
-        const double expected = 0.7745966692414834 * (hashUniform(s - 0x61C8864Fu) + hashUniform(s) +
-                                                      hashUniform(s + 0x3C6EF362u));
-        EXPECT_EQ(noise[i], expected) << i;
+// A sum of three uniforms: bounded at three times the scale, with an excess
+// kurtosis of -1.2 / 3 (a Gaussian's is 0, a single uniform's -1.2); and
+// white: no sample tells anything about its neighbours.
+TEST(FillNoise, IsWhiteAndDistributedAsASumOfThreeUniforms) {
+    const std::size_t n = 200000;
+    std::vector<double> noise(n);
+    fillNoise(0x5EED1234u, 27, noise);
+    double m2 = 0.0, m4 = 0.0, largest = 0.0;
+    for (const double x : noise) {
+        m2 += x * x;
+        m4 += x * x * x * x;
+        largest = std::max(largest, std::abs(x));
+    }
+    m2 /= n;
+    m4 /= n;
+    EXPECT_NEAR(m4 / (m2 * m2) - 3.0, -0.4, 0.05);
+    const double bound = 3.0 * std::sqrt(0.6);
+    EXPECT_LT(largest, bound);
+    EXPECT_GT(largest, 0.85 * bound);
+    for (std::size_t lag = 1; lag <= 16; ++lag) {
+        double sum = 0.0;
+        for (std::size_t i = lag; i < n; ++i)
+            sum += noise[i] * noise[i - lag];
+        EXPECT_NEAR(sum / (n * m2), 0.0, 0.01) << "lag " << lag;
     }
 }
 

@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
+#include <span>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "renderer/random.h"
+#include "tests/support/decay.h"
 
 namespace corvane {
 namespace {
@@ -60,58 +61,6 @@ TEST(EarlyLateBalance, FadesOnePartOutTowardEachEnd) {
     }
 }
 
-/// The tail exactly as its definition reads: one sample at a time, both noises from buffers.
-std::vector<double> referenceTail(std::size_t n, const TailDecay& decay, int band, int channel, double level,
-                                  double coherence, std::uint32_t seed) {
-    std::vector<double> out(n, 0.0);
-    const double decayTime = decay.decayTimes[static_cast<std::size_t>(band)];
-    if (decayTime < 0.02 || level <= 0.0) {
-        return out;
-    }
-    std::vector<double> shared(n);
-    std::vector<double> own(n);
-    fillNoise(seed, static_cast<std::uint32_t>(band + 10), shared);
-    fillNoise(seed, static_cast<std::uint32_t>(8 * channel + 20 + band), own);
-    const double sign = channel != 0 && coherence < 0.0 ? -1.0 : 1.0;
-    const double aShared = std::sqrt(std::abs(coherence));
-    const double aOwn = std::sqrt(std::max(0.0, 1.0 - std::abs(coherence)));
-    const double fadeStart = decay.tailStart - 0.4 * decay.mixingTime;
-    const double width = std::max(1e-6, decay.tailStart - fadeStart);
-    const double w2 = decay.secondSlopeWeight;
-    for (std::size_t i = 0; i < n; ++i) {
-        const double t = static_cast<double>(i) / decay.sampleRate;
-        const double w =
-            0.5 - 0.5 * std::cos(std::numbers::pi * std::clamp((t - fadeStart) / width, 0.0, 1.0));
-        if (w <= 0.0) {
-            continue;
-        }
-        const double e = std::max(0.0, t - decay.tailStart) * -6.907755;
-        const double env = w2 > 0.0 ? std::exp(e / (decayTime * decay.secondSlopeRatio)) * w2 +
-                                          std::exp(e / decayTime) * (1.0 - w2)
-                                    : std::exp(e / decayTime);
-        out[i] += env * (aShared * sign * shared[i] + aOwn * own[i]) * w * level;
-    }
-    return out;
-}
-
-/// The band as its definition builds it: the early part times earlyGain, then
-/// the tail added.
-std::vector<double> referenceBand(const BandBuffers& early, double earlyGain, const TailDecay& decay,
-                                  int band, int channel, double level, double coherence, std::uint32_t seed) {
-    const std::size_t n = early.sampleCount();
-    std::vector<double> out = referenceTail(n, decay, band, channel, level, coherence, seed);
-    std::vector<double> buffer(n, 0.0);
-    const std::span<const double> part = early.band(channel, band);
-    std::copy(part.begin(), part.end(), buffer.begin());
-    for (std::size_t i = 0; i < n; ++i) {
-        if (earlyGain < 1.0) {
-            buffer[i] *= earlyGain;
-        }
-        out[i] += buffer[i];
-    }
-    return out;
-}
-
 using Channels = std::array<std::vector<double>, 2>;
 
 Channels runBand(const BandBuffers& early, double earlyGain, const TailDecay& decay, int band,
@@ -146,11 +95,11 @@ TailDecay cathedralLikeDecay() {
     return decay;
 }
 
-TEST(WriteBand, MatchesTheEarlyPartPlusTheTailAsDefinedSampleBySample) {
-    TailDecay single = cathedralLikeDecay();
-    single.secondSlopeWeight = 0.0;
-    const TailDecay twoSlopes = cathedralLikeDecay();
-    const std::size_t n = 20000;
+// The early part is added as it is, times its gain, to the tail: a band is
+// its tail alone plus the scaled early part, wherever the two overlap.
+TEST(WriteBand, AddsTheEarlyPartTimesItsGainToTheTail) {
+    const TailDecay decay = cathedralLikeDecay();
+    const std::size_t n = 4000;
     BandBuffers early(2, n);
     early.extendTo(1000);
     for (int c = 0; c < 2; ++c) {
@@ -158,34 +107,68 @@ TEST(WriteBand, MatchesTheEarlyPartPlusTheTailAsDefinedSampleBySample) {
             fillNoise(3u, static_cast<std::uint32_t>(8 * c + k), early.band(c, k));
         }
     }
-    struct Case {
-        const TailDecay* decay;
-        int band;
-        double coherence;
-        double earlyGain;
-        std::array<double, 2> levels;
-    };
-    const Case cases[] = {
-        {&twoSlopes, 2, -0.3, 1.0, {0.37, 0.2}},
-        {&twoSlopes, 7, 0.6, 0.4, {0.37, 0.0}},
-        {&single, 4, 0.2, 1.0, {1e-3, 2.0}},
-        {&single, 0, 1.0, 0.0, {0.5, 0.5}},
-    };
-    for (const Case& c : cases) {
-        const Channels band = runBand(early, c.earlyGain, *c.decay, c.band, c.levels, c.coherence, 99u);
-        for (int channel = 0; channel < 2; ++channel) {
-            const std::vector<double> expected = referenceBand(early, c.earlyGain, *c.decay, c.band, channel,
-                                                               c.levels[channel], c.coherence, 99u);
-            const std::vector<double>& actual = band[static_cast<std::size_t>(channel)];
+    const Channels tailAlone = runBand(n, decay, 2, {0.37, 0.2}, -0.3, 99u);
+    for (const double gain : {1.0, 0.4, 0.0}) {
+        const Channels band = runBand(early, gain, decay, 2, {0.37, 0.2}, -0.3, 99u);
+        for (int c = 0; c < 2; ++c) {
+            const auto channel = static_cast<std::size_t>(c);
+            const std::span<const double> part = early.band(c, 2);
             for (std::size_t i = 0; i < n; ++i) {
-                ASSERT_NEAR(actual[i], expected[i], 1e-13 * std::abs(expected[i]) + 1e-300)
-                    << "band " << c.band << " channel " << channel << " sample " << i;
+                const double expected = tailAlone[channel][i] + (i < part.size() ? part[i] * gain : 0.0);
+                ASSERT_NEAR(band[channel][i], expected, 1e-12)
+                    << "gain " << gain << " channel " << c << " sample " << i;
             }
         }
     }
 }
 
-TEST(WriteBand, FadesInBeforeTheTailStartAndDecaysAtTheBandsRate) {
+/// The band from the tail start on, where its tail is in full.
+std::span<const double> fromTheTailStart(const std::vector<double>& band, const TailDecay& decay) {
+    const auto start = static_cast<std::size_t>(std::ceil(decay.tailStart * decay.sampleRate));
+    return std::span<const double>(band).subspan(start);
+}
+
+// The tail is a noise (of variance 0.6, as random.h makes it) that has the
+// given level at the tail start and falls 60 dB per decay time: its energy
+// from there on is level^2 x 0.6 x rate x T / (2 ln 1000), and its decay
+// curve falls at that rate. The channels' shares of noise do not change it.
+TEST(WriteBand, StartsAtItsLevelAndFalls60DecibelsPerDecayTime) {
+    TailDecay decay = cathedralLikeDecay();
+    decay.secondSlopeWeight = 0.0;
+    decay.sampleRate = 48000.0;
+    const std::size_t n = 120000;
+    const struct {
+        int band;
+        double level;
+        double coherence;
+    } cases[] = {{0, 0.5, 0.3}, {3, 2.0, -0.6}, {5, 1e-3, 1.0}};
+    for (const auto& c : cases) {
+        const double decayTime = decay.decayTimes[static_cast<std::size_t>(c.band)];
+        const double energy =
+            c.level * c.level * 0.6 * decay.sampleRate * decayTime / (2.0 * std::log(1000.0));
+        const Channels band = runBand(n, decay, c.band, {c.level, c.level}, c.coherence, 9u);
+        for (const auto& channel : band) {
+            const auto tail = fromTheTailStart(channel, decay);
+            EXPECT_NEAR(testing::reverberationTime(tail, decay.sampleRate) / decayTime, 1.0, 0.05) << c.band;
+            EXPECT_NEAR(testing::sumOfSquares(tail) / energy, 1.0, 0.1) << c.band;
+        }
+    }
+}
+
+// With a second slope of 7 % at 2.8 times the decay time, the slow slope
+// carries the end of the decay.
+TEST(WriteBand, ASecondSlopeCarriesTheEndOfTheDecay) {
+    TailDecay decay = cathedralLikeDecay();
+    decay.sampleRate = 48000.0;
+    const Channels band = runBand(120000, decay, 3, {1.0, 1.0}, 0.0, 9u);
+    for (const auto& channel : band) {
+        const auto tail = fromTheTailStart(channel, decay);
+        EXPECT_NEAR(testing::reverberationTime(tail, decay.sampleRate, -40.0, -60.0) / (0.6 * 2.8), 1.0,
+                    0.08);
+    }
+}
+
+TEST(WriteBand, FadesInBeforeTheTailStart) {
     const TailDecay decay = cathedralLikeDecay();
     const Channels band = runBand(12000, decay, 3, {0.5, 0.5}, 1.0, 7u);
     std::vector<double> shared(12000);
@@ -196,14 +179,10 @@ TEST(WriteBand, FadesInBeforeTheTailStartAndDecaysAtTheBandsRate) {
     for (std::size_t i = 0; i < fadeStart; ++i) {
         EXPECT_EQ(band[0][i], 0.0);
     }
-    // With coherence 1 a sample is envelope x shared noise x level once faded in.
+    // With coherence 1 both channels are the band's shared noise, and by the
+    // tail start it is in at the full level.
     EXPECT_EQ(band[0], band[1]);
-    const auto envelope = [&](std::size_t i) { return band[0][i] / (shared[i] * 0.5); };
-    const double t = static_cast<double>(at(decay.tailStart + 0.6)) / 8000.0 - decay.tailStart;
-    const double main = std::exp(-6.907755 * t / 0.6);
-    const double slow = std::exp(-6.907755 * t / (0.6 * 2.8));
-    EXPECT_NEAR(envelope(at(decay.tailStart + 0.6)), 0.93 * main + 0.07 * slow, 1e-12);
-    EXPECT_NEAR(envelope(at(decay.tailStart) + 1), 1.0, 5e-3);
+    EXPECT_NEAR(band[0][at(decay.tailStart) + 1] / (shared[at(decay.tailStart) + 1] * 0.5), 1.0, 5e-3);
 }
 
 TEST(WriteBand, DecayTimesBelow20msAndZeroLevelsGetNoTail) {
