@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "catalogue/device_stage.h"
@@ -276,23 +279,64 @@ TEST(Width, OneKeepsTheSignalZeroMakesItMono) {
 
 // Crossfeed -----------------------------------------------------------------
 
-TEST(Crossfeed, FullFeedsTheLowPassedOppositeSide) {
+/// Both outputs' levels (RMS over the second half, once settled) for a sine
+/// on each input of the given frequency, or silence there.
+std::array<double, 2> crossfedLevels(std::optional<double> left, std::optional<double> right, float percent) {
+    constexpr int samples = 48000;
+    juce::AudioBuffer<float> buffer(2, samples);
+    const auto sine = [](std::optional<double> frequency, int i) {
+        return frequency ? static_cast<float>(
+                               0.5 * std::sin(juce::MathConstants<double>::twoPi * *frequency * i / kRate))
+                         : 0.0f;
+    };
+    for (int i = 0; i < samples; ++i) {
+        buffer.setSample(0, i, sine(left, i));
+        buffer.setSample(1, i, sine(right, i));
+    }
     Crossfeed crossfeed;
     crossfeed.prepare(kRate);
-    auto input = noise(512);
-    for (int i = 0; i < 512; ++i)
-        input.setSample(1, i, 0.0f);
-    auto output = input;
-    crossfeed.process(part(output, 0, 512), 100.0f);
+    for (int start = 0; start < samples; start += 480)
+        crossfeed.process(part(buffer, start, 480), percent);
+    return {static_cast<double>(buffer.getRMSLevel(0, samples / 2, samples / 2)),
+            static_cast<double>(buffer.getRMSLevel(1, samples / 2, samples / 2))};
+}
 
-    const float k = 1.0f / std::sqrt(1.35f);
-    const float coeff =
-        static_cast<float>(1.0 - std::exp(-juce::MathConstants<double>::twoPi * 700.0 / kRate));
-    float lowPassed = 0.0f;
-    for (int i = 0; i < 512; ++i) {
-        lowPassed += (input.getSample(0, i) - lowPassed) * coeff;
-        ASSERT_NEAR(output.getSample(0, i), input.getSample(0, i) * k, 1e-6f);
-        ASSERT_NEAR(output.getSample(1, i), lowPassed * k, 1e-6f);
+// Each side reaches the other low-passed at 700 Hz as a first-order filter
+// does (-3 dB at the corner, 6 dB per octave above it), at the setting's
+// share of the side's own level; the side itself is not filtered.
+TEST(Crossfeed, FeedsTheOppositeSideLowPassedAt700HzByTheSetting) {
+    for (const std::size_t side : {0u, 1u}) {
+        const auto fromOneSide = [side](double frequency, float percent) {
+            return side == 0 ? crossfedLevels(frequency, std::nullopt, percent)
+                             : crossfedLevels(std::nullopt, frequency, percent);
+        };
+        for (const float percent : {100.0f, 50.0f}) {
+            for (const double frequency : {50.0, 700.0, 5600.0}) {
+                const auto levels = fromOneSide(frequency, percent);
+                const double lowPass = 1.0 / std::sqrt(1.0 + std::pow(frequency / 700.0, 2.0));
+                EXPECT_NEAR(juce::Decibels::gainToDecibels(levels[1 - side] / levels[side]),
+                            juce::Decibels::gainToDecibels(static_cast<double>(percent) / 100.0 * lowPass),
+                            0.5)
+                    << "from side " << side << ", " << percent << " % at " << frequency << " Hz";
+            }
+        }
+        EXPECT_NEAR(juce::Decibels::gainToDecibels(fromOneSide(5600.0, 100.0f)[side] /
+                                                   fromOneSide(50.0, 100.0f)[side]),
+                    0.0, 0.05)
+            << "side " << side;
+    }
+}
+
+// What the crossfeed adds it takes off the whole: a wide stereo signal (the
+// two sides at different pitches, so that they do not add up) keeps its
+// level within 2 dB, in the bass, where the full opposite side comes in, as
+// in the treble, where next to nothing does.
+TEST(Crossfeed, KeepsTheLevelOfAWideSignal) {
+    const double input = 0.5 / std::sqrt(2.0);
+    for (const auto& [left, right] : {std::pair{100.0, 131.0}, std::pair{5600.0, 6100.0}}) {
+        const auto levels = crossfedLevels(left, right, 100.0f);
+        EXPECT_NEAR(juce::Decibels::gainToDecibels(levels[0] / input), 0.0, 2.0) << left << " Hz";
+        EXPECT_NEAR(juce::Decibels::gainToDecibels(levels[1] / input), 0.0, 2.0) << right << " Hz";
     }
 }
 
