@@ -8,13 +8,17 @@
 #include <lv2/patch/patch.h>
 #include <lv2/urid/urid.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
 #include <random>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+#include "../support/decay.h"
 
 // The built LV2 bundle loaded the way an LV2 host loads it: through lilv,
 // which reads the bundle's description, instantiates the library with the
@@ -129,11 +133,46 @@ protected:
         }
     }
 
+    /// Sets a control input by its symbol.
+    void setControl(const char* symbol, float value) {
+        Node name(lilv_new_string(world.get(), symbol));
+        const auto* port = lilv_plugin_get_port_by_symbol(plugin, name.get());
+        ASSERT_NE(port, nullptr) << symbol;
+        controls[lilv_port_get_index(plugin, port)] = value;
+    }
+
     /// Runs one block of full-scale noise; returns the output's sum of squares.
     double runBlock() {
         for (auto& input : inputs)
             for (auto& sample : input)
                 sample = noise(random);
+        return run();
+    }
+
+    /// Runs one block of silence.
+    void runSilence() {
+        for (auto& input : inputs)
+            std::fill(input.begin(), input.end(), 0.0f);
+        run();
+    }
+
+    /// The left output for a click on both inputs, over the given number of
+    /// blocks (the click's included).
+    std::vector<float> click(int blocks) {
+        std::vector<float> out;
+        for (int block = 0; block < blocks; ++block) {
+            for (auto& input : inputs) {
+                std::fill(input.begin(), input.end(), 0.0f);
+                input[0] = block == 0 ? 1.0f : 0.0f;
+            }
+            run();
+            out.insert(out.end(), outputs[0].begin(), outputs[0].end());
+        }
+        return out;
+    }
+
+    /// Runs one block of the inputs as they are; returns the output's sum of squares.
+    double run() {
         auto* in = atomIn.sequence();
         in->atom = {sizeof(LV2_Atom_Sequence_Body), urids.map(LV2_ATOM__Sequence)};
         in->body = {0, 0};
@@ -199,21 +238,50 @@ TEST_F(Lv2Host, DescribesAStereoReverb) {
     EXPECT_EQ(lilv_plugin_get_num_ports_of_class(plugin, audioClass.get(), outputClass.get(), nullptr), 2u);
 }
 
+/// Blocks that last the given number of seconds.
+int blocksOf(double seconds) {
+    return static_cast<int>(std::ceil(seconds * sampleRate / blockSize));
+}
+
+/// A space's reverberation times, shortest and longest over its octave bands,
+/// worked by Eyring's formula (tests/catalogue/room_model_test.cpp).
+struct BandTimes {
+    double shortest, longest;
+
+    /// Whether a broadband decay lies within them, give or take what
+    /// measuring it on one response adds: a response of the room rings that
+    /// long; the input passed through does not ring at all, and a room whose
+    /// band times lie elsewhere rings for another time.
+    bool contain(double time) const { return time > shortest * 0.8 && time < longest * 1.25; }
+};
+constexpr BandTimes bedroom{0.215, 0.490}, cathedral{2.079, 17.985};
+
 TEST_F(Lv2Host, ProcessesAudioIntoTheRoom) {
     instantiate();
     ASSERT_EQ(inputs.size(), 2u);
     ASSERT_EQ(outputs.size(), 2u);
-    double energy = 0.0;
-    for (int block = 0; block < 2 * static_cast<int>(sampleRate) / blockSize; ++block)
-        energy += runBlock();
-    EXPECT_GT(energy, 0.0);
+    for (int block = 0; block < blocksOf(0.5); ++block)
+        EXPECT_GT(runBlock(), 0.0);
+    // The noise dies away; then a click, in the bedroom, the first space.
+    for (int block = 0; block < blocksOf(2.0); ++block)
+        runSilence();
+    const auto heard = click(blocksOf(2.0));
+    const std::span<const float> all(heard);
+    const double time = corvane::testing::reverberationTime(all, sampleRate);
+    EXPECT_TRUE(bedroom.contain(time)) << "rings for " << time << " s";
+    // The response ends: a bedroom's lasts well under a second.
+    EXPECT_LT(corvane::testing::sumOfSquares(all.subspan(static_cast<std::size_t>(sampleRate))),
+              corvane::testing::sumOfSquares(all) * 1e-9);
 }
 
 // A preset, restored the way hosts restore it, selects its space, and the
-// plug-in tells the host so in the type its description declares.
+// plug-in tells the host so in the type its description declares; its space
+// is then heard. Run as a host's offline render (free-wheeling), the block
+// after the change waits for the space's response.
 TEST_F(Lv2Host, PresetSelectsItsSpace) {
     instantiate();
-    runBlock();
+    setControl("freeWheeling", 1.0f);
+    runSilence();
     Node preset(lilv_new_uri(world.get(), "urn:ondrelle:corvane:preset43"));
     lilv_world_load_resource(world.get(), preset.get());
     auto* state = lilv_state_new_from_world(world.get(), &urids.feature, preset.get());
@@ -221,10 +289,17 @@ TEST_F(Lv2Host, PresetSelectsItsSpace) {
     lilv_state_restore(state, instance.get(), nullptr, nullptr, 0, features.data());
     lilv_state_free(state);
 
-    runBlock();
+    runSilence();
     const auto [type, value] = reportedValue("urn:ondrelle:corvane:scene");
     EXPECT_EQ(type, urids.map(LV2_ATOM__Int));
     EXPECT_EQ(value, 42.0);
+
+    // The switch to the cathedral runs out in 120 ms; its response lasts 12 s.
+    for (int block = 0; block < blocksOf(0.2); ++block)
+        runSilence();
+    const auto heard = click(blocksOf(12.5));
+    const double time = corvane::testing::reverberationTime(std::span<const float>(heard), sampleRate);
+    EXPECT_TRUE(cathedral.contain(time)) << "rings for " << time << " s";
 }
 
 }  // namespace
