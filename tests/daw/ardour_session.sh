@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Plays audio through the built VST3 in Ardour's engine, headless on Ardour's
 # dummy audio back end (no display, no sound card), saves the session with a
-# space other than the first, reopens it and checks the space came back and
-# the audio plays again (tests/daw/corvane_session.lua does the work).
+# space other than the first, reopens it and checks the space came back; each
+# time the space is heard: after the input stops, the output rings on at the
+# space's rate (tests/daw/corvane_session.lua does the work).
 #
 #   ardour_session.sh VST3_BUNDLE
 #
@@ -22,7 +23,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache"
 export VST3_PATH=$(dirname "$bundle") LV2_PATH="$work/no-lv2"
-mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$LV2_PATH"
+mkdir -p "$HOME" "$XDG_CONFIG_HOME/ardour7/scripts" "$XDG_CACHE_HOME" "$LV2_PATH"
+# The level probe the session puts after Corvane, where Ardour finds scripts.
+cp "$here/corvane_level_probe.lua" "$XDG_CONFIG_HOME/ardour7/scripts/"
 
 # Ardour reads VST3 plug-ins from the cache its scanner writes.
 LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 120 "$scanner" -q "$bundle"
