@@ -134,20 +134,41 @@ TEST_P(StoppedProcessing, LeavesNoPartialFile) {
     const pid_t pid =
         startTool({"process", "long.wav", "-o", "wet.wav", "--set", "scene=Cathedral"}, scratch.folder());
     ASSERT_GT(pid, 0);
+    // A tool left stopped by a failed assertion goes with the test.
+    struct Reaper {
+        pid_t pid;
+        bool reaped = false;
+        ~Reaper() {
+            if (!reaped) {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+            }
+        }
+    } reaper{pid};
 
     // Waits until the partial file holds a good part of a second of audio.
+    // The tool runs a few milliseconds at a time and is stopped while the
+    // test looks at the file, so it cannot finish unseen however the two are
+    // scheduled.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
     bool writing = false;
+    int status = 0;
     while (!writing && std::chrono::steady_clock::now() < deadline) {
+        ASSERT_EQ(kill(pid, SIGCONT), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_EQ(kill(pid, SIGSTOP), 0);
+        ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
+        reaper.reaped = !WIFSTOPPED(status);
+        ASSERT_FALSE(reaper.reaped) << "the tool ended before it was seen writing";
         for (const auto& entry : juce::RangedDirectoryIterator(scratch.folder(), false, ".wet.wav.*.partial"))
             writing = writing || entry.getFileSize() > 200000;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     ASSERT_TRUE(writing) << "the tool never started writing";
 
     ASSERT_EQ(kill(pid, GetParam()), 0);
-    int status = 0;
+    ASSERT_EQ(kill(pid, SIGCONT), 0);
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    reaper.reaped = true;
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 128 + GetParam());
     EXPECT_EQ(scratch.fileNames(), before);
