@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
 
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <complex>
 #include <filesystem>
 #include <iostream>
 #include <thread>
@@ -13,7 +15,9 @@
 #include "host/vst3_host.h"
 #include "pipeline/pipeline.h"
 #include "support/audio_checks.h"
+#include "support/decay.h"
 #include "support/host_audio.h"
+#include "support/thread_kills.h"
 
 namespace corvane::host {
 namespace {
@@ -78,10 +82,12 @@ void startALongRender(juce::AudioPluginInstance& plugin) {
 
 // Hosts open and close plug-ins at will: on loading a project, scanning,
 // duplicating tracks, often while a render still runs. Every instance goes
-// within the render thread's stop time and leaves no thread behind.
+// with its render thread ending by itself within the stop's time-out (not
+// killed at it) and leaves no thread behind.
 TEST(StressHost, InstancesComeAndGoEvenWhileTheyRender) {
     loadPlugin().reset();  // the host's own threads, started once
     const int threadsBefore = threadCount();
+    const testing::ThreadKills kills;
     juce::Random random(11);
 
     for (int round = 0; round < 12; ++round) {
@@ -101,6 +107,7 @@ TEST(StressHost, InstancesComeAndGoEvenWhileTheyRender) {
                     ASSERT_NE(instances.back(), nullptr);
                     startALongRender(*instances.back());
                 }
+                // Anywhere in the renders, or before they start.
                 std::this_thread::sleep_for(std::chrono::milliseconds(20 + random.nextInt(300)));
                 if (round % 2 == 0)
                     instances.front()->releaseResources();
@@ -108,11 +115,14 @@ TEST(StressHost, InstancesComeAndGoEvenWhileTheyRender) {
         }
         for (auto& instance : instances) {
             ASSERT_NE(instance, nullptr);
-            const auto start = Clock::now();
             instance.reset();
-            EXPECT_LT(Clock::now() - start, 4000ms);
         }
     }
+    EXPECT_EQ(kills.count(), 0);
+    // A thread that has finished its work leaves the process a moment later.
+    const auto end = Clock::now() + 120s;
+    while (threadCount() != threadsBefore && Clock::now() < end)
+        pumpMessages(10ms);
     EXPECT_EQ(threadCount(), threadsBefore);
 }
 
@@ -145,6 +155,7 @@ TEST(StressHost, EveryRateBlockSizeAndLayout) {
         // Through a change of space and, time allowing, its switch.
         edit(*plugin->getParameters()[0], static_cast<float>(run.prepared % 190) / 189.0f);
         pumpMessages(1500ms);
+        audio.playFor(8);
         audio.stop();
         EXPECT_GT(audio.energy(), 0.0);
         expectSoundAndRealtimeSafe(audio, locks);
@@ -236,7 +247,7 @@ TEST(StressHost, ProgramsChangeWhileAudioRunsAndInstancesComeAndGo) {
         pumpMessages(std::chrono::milliseconds(random.nextInt(40)));
     }
     neighbour.reset();
-    pumpMessages(50ms);
+    audio.playFor(8);
     audio.stop();
     EXPECT_EQ(plugin->getCurrentProgram(), program);
     EXPECT_GT(audio.blocks(), 0);
@@ -245,26 +256,144 @@ TEST(StressHost, ProgramsChangeWhileAudioRunsAndInstancesComeAndGo) {
     plugin->releaseResources();
 }
 
-// A sweep through all 190 spaces as a host's automation would make it: each
-// is rendered, loaded and heard. The expected response lengths come from the
-// renderer itself, run alongside on a thread of the test.
-TEST(StressHost, EverySpaceIsReachedAndHeard) {
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool addressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool addressSanitizer = true;
+#else
+constexpr bool addressSanitizer = false;
+#endif
+#else
+constexpr bool addressSanitizer = false;
+#endif
+
+/// The left output for a click of the given level on the input, over the
+/// given length, after as much silence as it takes for anything the plug-in
+/// still holds to die away.
+std::vector<float> clickAfterSilence(juce::AudioPluginInstance& plugin, float level, int silence,
+                                     int length) {
+    juce::AudioBuffer<float> block(2, 512);
+    juce::MidiBuffer midi;
+    std::vector<float> out;
+    for (int done = -silence; done < length; done += 512) {
+        block.clear();
+        if (done >= 0 && done < 512)
+            block.setSample(0, 0, level);
+        plugin.processBlock(block, midi);
+        if (done >= 0)
+            out.insert(out.end(), block.getReadPointer(0), block.getReadPointer(0) + 512);
+    }
+    return out;
+}
+
+/// How much of a click's output the space's response leaves unexplained, in
+/// decibels below the output's energy. Whatever the device voicing makes of
+/// the click before the convolution is a signal far shorter than the
+/// response, and the output is the response filtered by it; so the output
+/// deconvolved by the response, cut to its first quarter of a second and
+/// convolved with the response again, gives the output back. Another
+/// response cannot be fitted so, nor, where the space rings, the input passed
+/// through: the filter either would take is as long as a response.
+double unexplainedDb(const std::vector<float>& click, const std::vector<double>& response, double rate) {
+    int order = 1;
+    while ((std::size_t{1} << order) < click.size() + response.size())
+        ++order;
+    const std::size_t size = std::size_t{1} << order;
+    const juce::dsp::FFT fft(order);
+    const auto transform = [&](auto&& fill) {
+        std::vector<float> data(2 * size, 0.0f);
+        fill(data);
+        fft.performRealOnlyForwardTransform(data.data(), true);
+        return data;
+    };
+    const auto heard = transform([&](auto& data) { std::copy(click.begin(), click.end(), data.begin()); });
+    const auto room = transform([&](auto& data) {
+        std::transform(response.begin(), response.end(), data.begin(),
+                       [](double x) { return static_cast<float>(x); });
+    });
+    const auto bin = [](const std::vector<float>& data, std::size_t k) {
+        return std::complex<double>(data[2 * k], data[2 * k + 1]);
+    };
+    double roomPower = 0.0;
+    for (std::size_t k = 0; k <= size / 2; ++k)
+        roomPower += std::norm(bin(room, k));
+    const double floor = 1e-9 * roomPower / static_cast<double>(size / 2 + 1);
+
+    // The filter: the output over the response, back in time and cut.
+    std::vector<float> filter(2 * size, 0.0f);
+    for (std::size_t k = 0; k <= size / 2; ++k) {
+        const auto h = bin(room, k);
+        const auto ratio = bin(heard, k) * std::conj(h) / (std::norm(h) + floor);
+        filter[2 * k] = static_cast<float>(ratio.real());
+        filter[2 * k + 1] = static_cast<float>(ratio.imag());
+    }
+    fft.performRealOnlyInverseTransform(filter.data());
+    std::fill(filter.begin() + static_cast<std::ptrdiff_t>(rate / 4.0), filter.end(), 0.0f);
+    fft.performRealOnlyForwardTransform(filter.data(), true);
+    std::vector<float> fitted(2 * size, 0.0f);
+    for (std::size_t k = 0; k <= size / 2; ++k) {
+        const auto product = bin(filter, k) * bin(room, k);
+        fitted[2 * k] = static_cast<float>(product.real());
+        fitted[2 * k + 1] = static_cast<float>(product.imag());
+    }
+    fft.performRealOnlyInverseTransform(fitted.data());
+    fitted.resize(click.size());
+    return testing::differenceDb(std::span<const float>(fitted), std::span<const float>(click));
+}
+
+/// Under AddressSanitizer: every space selected, rendered by the plug-in,
+/// loaded and played, offline so that each change waits for its response.
+void sweepEverySpaceOffline(const std::vector<int>& order) {
+    constexpr double rate = 48000.0;
+    auto plugin = loadPlugin(rate, 512);
+    ASSERT_NE(plugin, nullptr);
+    plugin->setNonRealtime(true);
+    ASSERT_TRUE(plugin->setBusesLayout(
+        testing::busesLayout(juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo())));
+    plugin->prepareToPlay(rate, 512);
+    auto* space = plugin->getParameters()[0];
+    juce::AudioBuffer<float> block(2, 512);
+    juce::MidiBuffer midi;
+    juce::Random random(3);
+    for (const int s : order) {
+        SCOPED_TRACE("space " + std::to_string(s));
+        edit(*space, static_cast<float>(s) / 189.0f);
+        // The block after the change waits for the response; the 120 ms
+        // switch runs out within the next twelve, and noise plays through it.
+        double energy = 0.0;
+        for (int b = 0; b < 24; ++b) {
+            for (int i = 0; i < 512; ++i)
+                block.setSample(0, i, random.nextFloat() * 2.0f - 1.0f);
+            plugin->processBlock(block, midi);
+            energy += static_cast<double>(block.getRMSLevel(0, 0, 512));
+        }
+        EXPECT_GT(energy, 0.0);
+    }
+    plugin->releaseResources();
+}
+
+/// Every space selected, rendered, loaded and heard in real time as a host's
+/// automation would make it, each set beside its response as the core
+/// renders it on a thread of the test's alongside.
+void sweepEverySpaceAgainstTheCore(const std::vector<int>& order) {
     constexpr double rate = 48000.0;
     auto plugin = preparedPlugin(1, rate, 512);
     ASSERT_NE(plugin, nullptr);
 
-    // Seven apart, so that spaces with rooms alike do not follow each other.
-    std::vector<int> order;
-    for (int k = 1; k <= kSpaceCount; ++k)
-        order.push_back(k * 7 % kSpaceCount);
-    std::vector<std::atomic<long>> lengths(order.size());
-    for (auto& length : lengths)
-        length = -1;
+    // The core renders a few spaces ahead of the sweep at most: the left
+    // ears of all of them take hundreds of megabytes.
+    std::vector<std::vector<double>> responses(order.size());
+    std::atomic<std::size_t> rendered{0}, taken{0};
     std::atomic<bool> oracleRunning{true};
     std::thread oracle([&] {
         for (std::size_t k = 0; k < order.size() && oracleRunning; ++k) {
-            const auto response = renderSpace(order[k], {.distance = 11.0 / 32.0, .sampleRate = rate});
-            lengths[k] = response.channels.empty() ? 0 : static_cast<long>(response.channels[0].size());
+            while (k > taken + 2 && oracleRunning)
+                std::this_thread::sleep_for(1ms);
+            auto response = renderSpace(order[k], {.distance = 11.0 / 32.0, .sampleRate = rate});
+            if (!response.channels.empty())
+                responses[k] = std::move(response.channels[0]);
+            ++rendered;
         }
     });
     // Stopped and joined however the test ends, a failed assertion included.
@@ -277,38 +406,67 @@ TEST(StressHost, EverySpaceIsReachedAndHeard) {
         }
     } oracleStop{oracleRunning, oracle};
 
-    AudioThread audio(*plugin, {.sampleRate = rate, .blockSizes = {512}, .automationEvery = 0});
     auto* space = plugin->getParameters()[0];
-    double quietest = 1.0;
+    testing::LockTally locks;
+    long previousLength = std::lround(plugin->getTailLengthSeconds() * rate);
+    constexpr float clickLevel = 0.01f;  // where the devices' drives and compressors are about linear
     for (std::size_t k = 0; k < order.size(); ++k) {
         const int s = order[k];
         SCOPED_TRACE("space " + std::to_string(s));
+        AudioThread audio(*plugin, {.sampleRate = rate, .blockSizes = {512}, .automationEvery = 0});
         edit(*space, static_cast<float>(s) / 189.0f);
-        const auto deadline = Clock::now() + 60s;
-        while (lengths[k] < 0 && Clock::now() < deadline)
+        const auto deadline = Clock::now() + 120s;
+        while (rendered <= k && Clock::now() < deadline)
             pumpMessages(2ms);
-        ASSERT_GT(lengths[k], 0);
-        while (std::lround(plugin->getTailLengthSeconds() * rate) != lengths[k] && Clock::now() < deadline)
+        ASSERT_GT(rendered.load(), k);
+        const auto response = std::move(responses[k]);
+        taken = k + 1;
+        ASSERT_FALSE(response.empty());
+        const auto length = static_cast<long>(response.size());
+        while (std::lround(plugin->getTailLengthSeconds() * rate) != length && Clock::now() < deadline)
             pumpMessages(2ms);
-        ASSERT_EQ(std::lround(plugin->getTailLengthSeconds() * rate), lengths[k]);
-
-        // The engines take the response up and the switch runs out; then
-        // the space is what is heard.
-        pumpMessages(30ms);
+        ASSERT_EQ(std::lround(plugin->getTailLengthSeconds() * rate), length);
         audio.playFor(16);
-        const double energyBefore = audio.energy();
-        const long samplesBefore = audio.samples();
-        audio.playFor(6);
-        const double meanSquare = (audio.energy() - energyBefore) /
-                                  static_cast<double>(2 * std::max(1L, audio.samples() - samplesBefore));
-        EXPECT_GT(meanSquare, 1e-5);
-        quietest = std::min(quietest, meanSquare);
+        audio.stop();
+        expectSoundAndRealtimeSafe(audio, locks);
+
+        // Clicks, each once whatever came before has died away, until one is
+        // heard as the space: the engines take the response up and the
+        // switch runs out as the first silence plays. (Spaces of one length
+        // follow each other too: then the tail said nothing of the switch.)
+        const auto lastSounding = static_cast<int>(std::max(previousLength, length));
+        std::vector<float> click;
+        double unexplained = 0.0;
+        while (Clock::now() < deadline) {
+            click = clickAfterSilence(*plugin, clickLevel, lastSounding, static_cast<int>(length) + 48000);
+            unexplained = unexplainedDb(click, response, rate);
+            if (unexplained < -40.0)
+                break;
+        }
+        EXPECT_LT(unexplained, -40.0) << "the space's response does not explain what the plug-in played";
+        // Where a space is all but anechoic its response is nearly a click:
+        // the input passed through would be explained too, but is not what
+        // comes out.
+        std::vector<float> input(click.size(), 0.0f);
+        input.at(0) = clickLevel;
+        EXPECT_GT(testing::differenceDb(std::span<const float>(click), std::span<const float>(input)), -60.0);
+        previousLength = length;
     }
-    audio.stop();
-    std::cout << "Quietest space: mean square " << quietest << " for a full-scale noise input\n";
-    testing::LockTally locks;
-    expectSoundAndRealtimeSafe(audio, locks);
     plugin->releaseResources();
+}
+
+// A sweep through all 190 spaces: each is rendered, loaded and heard.
+TEST(StressHost, EverySpaceIsReachedAndHeard) {
+    // Seven apart, so that spaces with rooms alike do not follow each other.
+    std::vector<int> order;
+    for (int k = 1; k <= kSpaceCount; ++k)
+        order.push_back(k * 7 % kSpaceCount);
+    // The plug-in renders every space through the same code as the core: for
+    // the memory checks the core's second render of each adds only minutes.
+    if constexpr (addressSanitizer)
+        sweepEverySpaceOffline(order);
+    else
+        sweepEverySpaceAgainstTheCore(order);
 }
 
 }  // namespace
