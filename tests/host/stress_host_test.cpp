@@ -313,7 +313,7 @@ double unexplainedDb(const std::vector<float>& click, const std::vector<double>&
                        [](double x) { return static_cast<float>(x); });
     });
     const auto bin = [](const std::vector<float>& data, std::size_t k) {
-        return std::complex<double>(data[2 * k], data[2 * k + 1]);
+        return std::complex<double>(static_cast<double>(data[2 * k]), static_cast<double>(data[2 * k + 1]));
     };
     double roomPower = 0.0;
     for (std::size_t k = 0; k <= size / 2; ++k)
@@ -463,7 +463,7 @@ TEST(StressHost, EverySpaceIsReachedAndHeard) {
         order.push_back(k * 7 % kSpaceCount);
     // The plug-in renders every space through the same code as the core: for
     // the memory checks the core's second render of each adds only minutes.
-    if constexpr (addressSanitizer)
+    if (addressSanitizer)
         sweepEverySpaceOffline(order);
     else
         sweepEverySpaceAgainstTheCore(order);
