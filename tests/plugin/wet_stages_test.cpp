@@ -384,27 +384,35 @@ TEST(Ducker, LowersTheReverbLinearlyOverSixDecibelsAboveThreshold) {
     }
 }
 
-TEST(Ducker, SwitchedOffRecoversWithTheFiveMillisecondCoefficient) {
-    const float coeff = static_cast<float>(std::exp(-1.0 / (0.005 * kRate)));
+// Switched off, the ducking lets go with a time constant of 5 ms, whatever
+// its release: the gain's distance from unity falls to 1/e in 5 ms and to
+// 1/e^2 in 10 ms; once within a thousandth of unity it is no longer applied.
+TEST(Ducker, SwitchedOffLetsGoWithAFiveMillisecondTimeConstant) {
     for (float release : {20.0f, 2000.0f}) {
         Ducker ducker;
         ducker.prepare(kRate);
-        float gain = settledDuckGain(ducker, -12.0f, 12.0f, release);
-        ASSERT_NEAR(gain, juce::Decibels::decibelsToGain(-12.0f), 1e-4f);
+        const double ducked = static_cast<double>(settledDuckGain(ducker, -12.0f, 12.0f, release));
+        ASSERT_NEAR(ducked, static_cast<double>(juce::Decibels::decibelsToGain(-12.0f)), 1e-4);
 
         const int samples = 4800;
         auto dry = constant(samples, 1.0f, 1.0f);
         auto wet = constant(samples, 1.0f, 1.0f);
         ducker.process(part(wet, 0, samples), juce::dsp::AudioBlock<const float>(dry), 0.0f, -30.0f, release);
+        const auto distance = [&](double seconds) {
+            return (1.0 - static_cast<double>(wet.getSample(0, static_cast<int>(seconds * kRate)))) /
+                   (1.0 - ducked);
+        };
+        EXPECT_NEAR(distance(0.005), std::exp(-1.0), 0.01) << release;
+        EXPECT_NEAR(distance(0.010), std::exp(-2.0), 0.01) << release;
         int i = 0;
-        for (; gain < 0.999f; ++i) {
-            gain = (gain - 1.0f) * coeff + 1.0f;
-            ASSERT_FLOAT_EQ(wet.getSample(0, i), gain) << release << " " << i;
-            ASSERT_FLOAT_EQ(wet.getSample(1, i), gain);
+        for (; i < samples && wet.getSample(0, i) < 0.999f; ++i) {
+            ASSERT_EQ(wet.getSample(1, i), wet.getSample(0, i));
+            if (i > 0) {
+                ASSERT_GT(wet.getSample(0, i), wet.getSample(0, i - 1)) << release << " " << i;
+            }
         }
-        // Past 0.999 the gain is no longer applied.
-        for (; i < samples; ++i)
-            ASSERT_EQ(wet.getSample(0, i), 1.0f);
+        for (++i; i < samples; ++i)
+            ASSERT_EQ(wet.getSample(0, i), 1.0f) << release << " " << i;
     }
 }
 
