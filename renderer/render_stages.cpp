@@ -62,7 +62,10 @@ std::vector<std::vector<double>> assembleChannels(const RoomModel& room, const R
         const double lastSample = std::max(0.0, static_cast<double>(setup.sampleCount) - 1.0);
         const auto onset = static_cast<std::size_t>(
             std::clamp(std::trunc(setup.sampleRate * directArrival), 0.0, lastSample));
-        synthesizeModes(modes, assembly.modalInput(), onset, setup.sampleRate, setup.seed, kModalVariant);
+        synthesizeModes(modes, assembly.modalInput(), onset, setup.sampleRate, setup.seed, kModalVariant,
+                        stop);
+        if (renderStopped(stop))
+            return {};
         channels = assembly.heldChannelsWithModalLowEnd(crossover);
     }
     return channels;

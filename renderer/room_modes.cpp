@@ -134,11 +134,14 @@ std::vector<RoomMode> findRoomModes(const RoomModel& room, const Vector3& source
 }
 
 void synthesizeModes(std::span<const RoomMode> modes, std::span<double> buffer, std::size_t onset,
-                     double sampleRate, std::uint32_t seed, std::uint32_t variant) {
+                     double sampleRate, std::uint32_t seed, std::uint32_t variant, const RenderStop& stop) {
     if (onset >= buffer.size()) {
         return;
     }
     for (const RoomMode& mode : modes) {
+        if (renderStopped(stop)) {
+            return;
+        }
         if (!(mode.decayTime > 0.0) || !(mode.frequency > 0.0)) {
             continue;
         }

@@ -7,6 +7,7 @@
 
 #include "catalogue/bands.h"
 #include "catalogue/room_model.h"
+#include "renderer/render_stop.h"
 #include "renderer/vector3.h"
 
 namespace corvane {
@@ -31,8 +32,11 @@ std::vector<RoomMode> findRoomModes(const RoomModel& room, const Vector3& source
                                     const BandValues& decayTimes, double maxFrequency, std::size_t maxCount);
 
 /// Adds the decaying modes into the buffer from the onset sample on, each with
-/// a seeded phase, until each has fallen below 1e-9 or the buffer ends.
+/// a seeded phase, until each has fallen below 1e-9 or the buffer ends. A
+/// stop is asked before each mode: in a long response, all of them together
+/// take seconds.
 void synthesizeModes(std::span<const RoomMode> modes, std::span<double> buffer, std::size_t onset,
-                     double sampleRate, std::uint32_t seed, std::uint32_t variant);
+                     double sampleRate, std::uint32_t seed, std::uint32_t variant,
+                     const RenderStop& stop = {});
 
 }  // namespace corvane

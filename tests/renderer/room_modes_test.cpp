@@ -178,5 +178,22 @@ TEST(SynthesizeModes, TangentialAndObliqueModesDieSoonerAndEmptyModesAreSkipped)
     EXPECT_EQ(buffer[need], 0.0);
 }
 
+// The modes of a long response take seconds together: a render told to stop
+// hears it before the next mode, not after the last.
+TEST(SynthesizeModes, AStopIsHeardBeforeEachMode) {
+    const std::vector<RoomMode> modes = {
+        {43.1, 0.8, 0.9, 1, 1, 0, 0},
+        {171.3, -0.31, 0.6, 2, 2, 3, 0},
+        {287.9, 0.05, 0.7, 3, 3, 1, 2},
+    };
+    std::vector<double> firstOnly(8000, 0.0);
+    synthesizeModes(std::span(modes).first(1), firstOnly, 0, 8000.0, 9u, 400u);
+    std::vector<double> stopped(8000, 0.0);
+    int asked = 0;
+    synthesizeModes(modes, stopped, 0, 8000.0, 9u, 400u, [&] { return ++asked > 1; });
+    EXPECT_EQ(stopped, firstOnly);
+    EXPECT_EQ(asked, 2);
+}
+
 }  // namespace
 }  // namespace corvane
