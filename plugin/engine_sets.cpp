@@ -48,6 +48,7 @@ void EngineSets::load(int set, const RenderCacheEntry& entry, std::uint64_t gene
         source.channels.push_back(response.getReadPointer(std::min(channel, channels - 1)));
     source.length = response.getNumSamples();
     source.generation = generation;
+    source.shape = planShapeFor(entry.request.sampleRate);
     engines[set].install(loadResponse(source));
     loadedLengths[set] = source.length;
 }

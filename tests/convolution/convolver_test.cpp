@@ -75,6 +75,8 @@ Signal run(Convolver& engine, const Signal& input, int total, const std::vector<
 struct Case {
     const char* name;
     int length;
+    /// The rate whose partition plan the response is cut by.
+    double rate = 48000.0;
 };
 
 void PrintTo(const Case& c, std::ostream* os) {
@@ -88,8 +90,8 @@ class ConvolverAccuracy : public ::testing::TestWithParam<Case> {};
 // of its peak, checked densely where partitions and segments meet and
 // sparsely elsewhere; every block size gives the same bits.
 TEST_P(ConvolverAccuracy, MatchesDirectConvolutionAtEveryBlockSize) {
-    const auto [name, length] = GetParam();
-    const PlanShape shape;
+    const auto [name, length, rate] = GetParam();
+    const auto shape = planShapeFor(rate);
     const auto response = noise(length, 11, 0.3 * length);
     const auto input = noise(1500, 5);
     const int total = length + static_cast<int>(input.size()) + 64;
@@ -138,7 +140,7 @@ TEST_P(ConvolverAccuracy, MatchesDirectConvolutionAtEveryBlockSize) {
 INSTANTIATE_TEST_SUITE_P(Lengths, ConvolverAccuracy,
                          ::testing::Values(Case{"one sample", 1}, Case{"one partition less one", 63},
                                            Case{"one partition and one", 65}, Case{"0.7 s", 33600},
-                                           Case{"12 s", 576000}, Case{"12 s at 192 kHz", 2304000}),
+                                           Case{"12 s", 576000}, Case{"12 s at 192 kHz", 2304000, 192000.0}),
                          [](const ::testing::TestParamInfo<Case>& param) {
                              return "length_" + std::to_string(param.param.length);
                          });
@@ -346,6 +348,7 @@ TEST(Convolver, FlushesDenormalsWhileItProcesses) {
 
 TEST(PartitionPlan, SegmentsGrowAndStartTwoOfTheirPartitionsIn) {
     const auto plan = planPartitions(576000);
+    EXPECT_EQ(plan.largestPartition(), PlanShape{}.maxPartition);
     EXPECT_EQ(plan.directTaps, 64);
     ASSERT_GE(plan.segments.size(), 2u);
     EXPECT_EQ(plan.segments.front().offset, plan.basePartition);
@@ -359,6 +362,21 @@ TEST(PartitionPlan, SegmentsGrowAndStartTwoOfTheirPartitionsIn) {
     }
     EXPECT_EQ(planPartitions(1).segments.size(), 0u);
     EXPECT_EQ(planPartitions(65).segments.size(), 1u);
+}
+
+// The same seconds of response take about as many of the largest partitions
+// at every rate, so that the work per second of audio grows with the rate
+// rather than its square.
+TEST(PartitionPlan, TheLargestPartitionsCoverAboutTheSameTimeAtEveryRate) {
+    const auto largestCount = [](double rate) {
+        const auto plan = planPartitions(static_cast<int>(12.0 * rate), planShapeFor(rate));
+        return plan.segments.back().partitions;
+    };
+    const int at48 = largestCount(48000.0);
+    for (const double rate : {44100.0, 88200.0, 96000.0, 176400.0, 192000.0}) {
+        EXPECT_LE(largestCount(rate), at48 * 3 / 2) << rate;
+        EXPECT_GE(largestCount(rate), at48 * 2 / 3) << rate;
+    }
 }
 
 }  // namespace
