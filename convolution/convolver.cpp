@@ -82,9 +82,10 @@ void Convolver::reset() noexcept {
         held->clearHistory();
 }
 
-void Convolver::process(std::span<const float* const> inputs, std::span<float* const> outputs,
-                        int numSamples) noexcept {
-    takeUp();
+void Convolver::process(std::span<const float* const> inputs, std::span<float* const> outputs, int numSamples,
+                        bool takeUpInstalled) noexcept {
+    if (takeUpInstalled)
+        takeUp();
     const int heldOutputs = held != nullptr ? held->layout.outputs : 0;
     for (std::size_t output = static_cast<std::size_t>(heldOutputs); output < outputs.size(); ++output)
         std::fill_n(outputs[output], numSamples, 0.0f);

@@ -38,10 +38,11 @@ public:
     /// Audio thread: takes an installed response up if one is waiting.
     void takeUp() noexcept;
     /// Audio thread: convolves numSamples of each input into the outputs
-    /// (which may be the inputs' own buffers). Outputs beyond the held
-    /// response's, and all outputs while none is held, are silent.
-    void process(std::span<const float* const> inputs, std::span<float* const> outputs,
-                 int numSamples) noexcept;
+    /// (which may be the inputs' own buffers), after taking an installed
+    /// response up unless told not to. Outputs beyond the held response's,
+    /// and all outputs while none is held, are silent.
+    void process(std::span<const float* const> inputs, std::span<float* const> outputs, int numSamples,
+                 bool takeUpInstalled = true) noexcept;
     /// Audio thread: the held response's layout, or none.
     const ConvolutionLayout* heldLayout() const noexcept;
     /// Audio thread: every input has been silent long enough that the whole

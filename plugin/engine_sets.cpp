@@ -75,14 +75,15 @@ bool EngineSets::holdsTwoSources(int set) const noexcept {
     return layout != nullptr && layout->inputs == feedCount;
 }
 
-void EngineSets::process(int set, juce::AudioBuffer<float>& wet, const float* monoBlend,
-                         int numSamples) noexcept {
+void EngineSets::process(int set, juce::AudioBuffer<float>& wet, const float* monoBlend, int numSamples,
+                         bool takeUpLoaded) noexcept {
     auto& engine = engines[set];
-    engine.takeUp();
+    if (takeUpLoaded)
+        engine.takeUp();
     float* const wetChannels[] = {wet.getWritePointer(0), wet.getWritePointer(1)};
     if (!holdsTwoSources(set)) {
         const float* const inputs[] = {wetChannels[0], wetChannels[1]};
-        engine.process(inputs, wetChannels, numSamples);
+        engine.process(inputs, wetChannels, numSamples, takeUpLoaded);
         return;
     }
 
@@ -96,7 +97,7 @@ void EngineSets::process(int set, juce::AudioBuffer<float>& wet, const float* mo
     const float* const inputs[] = {feeds.getReadPointer(leftFeed), feeds.getReadPointer(rightFeed),
                                    feeds.getReadPointer(centreFeed)};
     engine.process(inputs, std::span<float* const>(outputs.getArrayOfWritePointers(), outputCount),
-                   numSamples);
+                   numSamples, takeUpLoaded);
 
     for (int channel = 0; channel < 2; ++channel) {
         float* out = wetChannels[channel];

@@ -56,7 +56,7 @@ void CorvaneProcessor::prepareToPlay(double sampleRate, int maximumBlockSize) {
     dryWetMixer.setMixingRule(juce::dsp::DryWetMixingRule::linear);
 
     wetBuffer.setSize(2, maximumBlockSize);
-    loadedSetWetBuffer.setSize(2, maximumBlockSize);
+    otherSetWetBuffer.setSize(2, maximumBlockSize);
 
     for (auto* smoother : {&outputGainSmoother, &mixSmoother})
         smoother->reset(sampleRate, 0.05);

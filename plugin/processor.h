@@ -126,7 +126,8 @@ private:
     PreDelay preDelay;
     EngineSets engineSets;
     SetSwitch setSwitch;
-    juce::AudioBuffer<float> wetBuffer, loadedSetWetBuffer;
+    /// The wet pair, and the input and output of the set run beside the current one.
+    juce::AudioBuffer<float> wetBuffer, otherSetWetBuffer;
 
     SpaceSelection spaceSelection;
 

@@ -114,16 +114,21 @@ void CorvaneProcessor::voiceDevice(const RenderRequest& request, const SpaceRow&
 }
 
 void CorvaneProcessor::convolve(int n) {
-    const bool bothSets = setSwitch.feedsBothSets();
-    if (bothSets) {
-        loadedSetWetBuffer.copyFrom(0, 0, wetBuffer, 0, 0, n);
-        loadedSetWetBuffer.copyFrom(1, 0, wetBuffer, 1, 0, n);
+    if (setSwitch.awaitingLoadedSet()) {
+        const int loaded = setSwitch.loadedSet();
+        engineSets.takeUp(loaded);
+        setSwitch.awaitLoadedSet(engineSets.heldGeneration(loaded),
+                                 engineSets.heldLength(setSwitch.currentSet()), n);
     }
+    const bool bothSets = setSwitch.feedsBothSets();
+    if (bothSets)
+        setSwitch.splitInput(wetBuffer, otherSetWetBuffer, n);
     const float* blend = monoDetection.blend();
     engineSets.process(setSwitch.currentSet(), wetBuffer, blend, n);
-    if (bothSets)
-        engineSets.process(setSwitch.loadedSet(), loadedSetWetBuffer, blend, n);
-    setSwitch.process(wetBuffer, loadedSetWetBuffer, n, engineSets.heldGeneration(setSwitch.loadedSet()));
+    if (bothSets) {
+        engineSets.process(setSwitch.otherSet(), otherSetWetBuffer, blend, n, false);
+        setSwitch.mixOutputs(wetBuffer, otherSetWetBuffer, n);
+    }
 }
 
 void CorvaneProcessor::runWetStages(const juce::AudioBuffer<float>& buffer, const RenderRequest& request,

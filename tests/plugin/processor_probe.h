@@ -42,6 +42,8 @@ struct ProcessorProbe {
     bool newIrReady() const { return handOver().responseReady.load(); }
     bool crossfading() const { return handOver().crossfading.load(); }
     bool switching() const { return handOver().crossfading.load() || handOver().waiting.load(); }
+    /// The set heard before the last switch still rings.
+    bool ringing() const { return handOver().ringing.load(); }
     int currentSet() const { return handOver().currentSet.load(); }
     const RenderRequest& loadedRequest() const { return processor.loadedRequest; }
     const std::vector<RenderCacheEntry>& cache() const { return processor.renderCache; }
