@@ -49,7 +49,8 @@ SegmentState loadSegment(const ResponseSource& source, const Segment& segment, i
     for (int output = 0; output < source.layout.outputs; ++output)
         state.sums.push_back(makeSpectra(1, state.bins));
     state.samples.clear();
-    state.silentSlots.assign(static_cast<std::size_t>(source.layout.inputs * segment.partitions), 1);
+    state.silentSlots.assign(
+        static_cast<std::size_t>(source.layout.inputs) * static_cast<std::size_t>(segment.partitions), 1);
     state.liveSums.assign(static_cast<std::size_t>(source.layout.outputs), 0);
     return state;
 }
