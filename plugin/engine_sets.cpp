@@ -70,6 +70,14 @@ int EngineSets::heldLength(int set) const noexcept {
     return engines[set].heldLength();
 }
 
+bool EngineSets::atRest(int set) const noexcept {
+    return engines[set].atRest();
+}
+
+void EngineSets::skipSilence(int set, int numSamples) noexcept {
+    engines[set].skipSilence(numSamples);
+}
+
 bool EngineSets::holdsTwoSources(int set) const noexcept {
     const auto* layout = engines[set].heldLayout();
     return layout != nullptr && layout->inputs == feedCount;

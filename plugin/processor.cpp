@@ -47,6 +47,7 @@ void CorvaneProcessor::prepareToPlay(double sampleRate, int maximumBlockSize) {
     preDelay.prepare(spec);
     engineSets.prepare(maximumBlockSize);
     setSwitch.prepare(sampleRate);
+    idling.prepare(sampleRate);
 
     deviceStage.prepare(sampleRate);
     lastDeviceIndex = -1;
