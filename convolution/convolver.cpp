@@ -3,6 +3,8 @@
 #include "platform/vector_clones.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 
 #if defined(__SSE__)
 #include <xmmintrin.h>
@@ -123,12 +125,14 @@ void Convolver::skipSilence(int numSamples) noexcept {
 }
 
 bool Convolver::silent(std::span<const float* const> inputs, int numSamples) const noexcept {
+    // All the bits at once, either sign of zero, on the vector units.
+    std::uint32_t bits = 0;
     for (int input = 0; input < held->layout.inputs; ++input) {
         const float* samples = inputs[static_cast<std::size_t>(input)];
-        if (!std::all_of(samples, samples + numSamples, [](float x) { return x == 0.0f; }))
-            return false;
+        for (int i = 0; i < numSamples; ++i)
+            bits |= std::bit_cast<std::uint32_t>(samples[i]);
     }
-    return true;
+    return (bits & 0x7fffffffu) == 0;
 }
 
 void Convolver::runChunk(std::span<const float* const> inputs, std::span<float* const> outputs, int offset,

@@ -1,17 +1,32 @@
 #include "plugin/idling.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <limits>
 
 namespace corvane {
 
 namespace {
 
+/// Whether every sample is zero, either sign: a test of all the bits at once,
+/// which the compiler runs on the vector units (silence is what rests, and is
+/// looked at whole).
+bool allZero(const float* samples, int numSamples) noexcept {
+    std::uint32_t bits = 0;
+    for (int i = 0; i < numSamples; ++i)
+        bits |= std::bit_cast<std::uint32_t>(samples[i]);
+    return (bits & 0x7fffffffu) == 0;
+}
+
 /// The silent samples at the end of the first channels of a block.
 int trailingSilence(const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept {
     int silent = numSamples;
     for (int channel = 0; channel < std::min(numChannels, buffer.getNumChannels()); ++channel) {
         const float* samples = buffer.getReadPointer(channel);
+        if (allZero(samples, numSamples))
+            continue;
+        // Sound ends near the end of a block that has it: a short look back.
         int run = 0;
         while (run < silent && samples[numSamples - 1 - run] == 0.0f)
             ++run;

@@ -137,10 +137,12 @@ bool Freeze::atRest(bool freezeOn) const noexcept {
 
 void Freeze::skip(int numSamples) noexcept {
     const int ringLength = freezeBuffer.getNumSamples();
+    const int silent = std::min(numSamples, ringLength);
+    const int beforeWrap = std::min(silent, ringLength - freezeWritePos);
     for (int channel = 0; channel < 2; ++channel) {
         auto* ring = freezeBuffer.getWritePointer(channel);
-        for (int i = 0; i < std::min(numSamples, ringLength); ++i)
-            ring[(freezeWritePos + i) % ringLength] = 0.0f;
+        std::fill_n(ring + freezeWritePos, beforeWrap, 0.0f);
+        std::fill_n(ring, silent - beforeWrap, 0.0f);
     }
     freezeWritePos = (freezeWritePos + numSamples % ringLength) % ringLength;
     freezeRecorded = std::min(freezeRecorded, ringLength - std::min(numSamples, ringLength)) +
