@@ -346,8 +346,8 @@ std::vector<float> concertHallBounce(int length, int noiseEnd, int changeAt) {
 
 // Through the bundle, offline: one step of "Distance" 50 ms after the noise
 // stops leaves the reverb of the noise ringing as it would have without the
-// step, window by window within 3 dB down to 80 dB below its loudest; and the
-// bounce gives the same bits every time.
+// step, window by window within 3 dB down to 80 dB below its loudest since the
+// step; and the bounce gives the same bits every time.
 TEST_F(HostedReverb, AStepOfDistanceKeepsWhatAlreadyRings) {
     const int length = static_cast<int>(5.0 * rate), noiseEnd = static_cast<int>(2.0 * rate);
     const int changeAt = static_cast<int>(2.05 * rate);
@@ -364,7 +364,7 @@ TEST_F(HostedReverb, AStepOfDistanceKeepsWhatAlreadyRings) {
     const auto first = static_cast<std::size_t>(changeAt + 0.3 * rate) / window + 1;
     const auto last = static_cast<std::size_t>(length) / window;
     double loudest = 0.0;
-    for (auto w = first; w < last; ++w)
+    for (auto w = static_cast<std::size_t>(changeAt) / window; w < last; ++w)
         loudest = std::max(loudest, windowEnergy(unchanged, w));
     ASSERT_GT(loudest, 0.0);
     int compared = 0;

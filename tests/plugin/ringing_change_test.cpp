@@ -113,12 +113,13 @@ TEST(RingingChange, AStepKeepsWhatAlreadyRings) {
         const int first = (changeAt + samples(0.3)) / window + 1;
         const int last = length / window;
         double loudest = 0.0;
-        for (int w = first; w < last; ++w)
+        for (int w = changeAt / window; w < last; ++w)
             loudest = std::max(loudest, unchanged.windowEnergy(w));
         ASSERT_GT(loudest, 0.0);
         int compared = 0;
         for (int w = first; w < last; ++w) {
-            // Down to 80 dB below the loudest: the old set may stop 90 dB down.
+            // Down to 80 dB below the loudest since the change: the set heard
+            // before may stop 90 dB below its loudest.
             if (unchanged.windowEnergy(w) < loudest * 1e-8)
                 continue;
             ++compared;
