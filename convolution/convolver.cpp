@@ -3,6 +3,8 @@
 #include "platform/vector_clones.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 
 #if defined(__SSE__)
 #include <xmmintrin.h>
@@ -82,14 +84,23 @@ void Convolver::reset() noexcept {
         held->clearHistory();
 }
 
-void Convolver::process(std::span<const float* const> inputs, std::span<float* const> outputs,
-                        int numSamples) noexcept {
-    takeUp();
+void Convolver::process(std::span<const float* const> inputs, std::span<float* const> outputs, int numSamples,
+                        bool takeUpInstalled) noexcept {
+    if (takeUpInstalled)
+        takeUp();
     const int heldOutputs = held != nullptr ? held->layout.outputs : 0;
     for (std::size_t output = static_cast<std::size_t>(heldOutputs); output < outputs.size(); ++output)
         std::fill_n(outputs[output], numSamples, 0.0f);
     if (held == nullptr)
         return;
+
+    if (held->atRest() && silent(inputs, numSamples)) {
+        // Every product would be zero: the block would only move time on.
+        for (int output = 0; output < heldOutputs; ++output)
+            std::fill_n(outputs[static_cast<std::size_t>(output)], numSamples, 0.0f);
+        held->time += static_cast<std::uint64_t>(numSamples);
+        return;
+    }
 
     const FlushDenormals flush;
     const auto base = static_cast<std::uint64_t>(held->plan.basePartition);
@@ -101,6 +112,27 @@ void Convolver::process(std::span<const float* const> inputs, std::span<float* c
         if (held->time % base == 0)
             tick();
     }
+}
+
+bool Convolver::atRest() const noexcept {
+    return held == nullptr || held->atRest();
+}
+
+void Convolver::skipSilence(int numSamples) noexcept {
+    takeUp();
+    if (held != nullptr)
+        held->time += static_cast<std::uint64_t>(numSamples);
+}
+
+bool Convolver::silent(std::span<const float* const> inputs, int numSamples) const noexcept {
+    // All the bits at once, either sign of zero, on the vector units.
+    std::uint32_t bits = 0;
+    for (int input = 0; input < held->layout.inputs; ++input) {
+        const float* samples = inputs[static_cast<std::size_t>(input)];
+        for (int i = 0; i < numSamples; ++i)
+            bits |= std::bit_cast<std::uint32_t>(samples[i]);
+    }
+    return (bits & 0x7fffffffu) == 0;
 }
 
 void Convolver::runChunk(std::span<const float* const> inputs, std::span<float* const> outputs, int offset,
@@ -118,6 +150,13 @@ void Convolver::runChunk(std::span<const float* const> inputs, std::span<float* 
         auto& ring = state.inputRing[static_cast<std::size_t>(input)];
         for (std::size_t i = 0; i < countSize; ++i)
             ring[(state.time + i) & state.inputMask] = from[i];
+        for (std::size_t i = countSize; i-- > 0;)
+            if (from[i] != 0.0f) {
+                const std::uint64_t end = state.time + i + 1;
+                state.soundEnd[static_cast<std::size_t>(input)] = end;
+                state.lastSoundEnd = std::max(state.lastSoundEnd, end);
+                break;
+            }
     }
 
     // A chunk never crosses a base block, and the ring holds whole base blocks.
@@ -131,6 +170,9 @@ void Convolver::runChunk(std::span<const float* const> inputs, std::span<float* 
     for (std::size_t path = 0; path < state.layout.paths.size(); ++path) {
         const auto& route = state.layout.paths[path];
         const auto& taps = state.directTaps[path];
+        // Taps on silence add only zeros.
+        if (state.soundEnd[static_cast<std::size_t>(route.input)] + taps.size() <= state.time + 1)
+            continue;
         const float* x = state.directInput[static_cast<std::size_t>(route.input)].data() + base + phase;
         convolveDirect(taps.data(), static_cast<int>(taps.size()), x,
                        outputs[static_cast<std::size_t>(route.output)] + offset, count);
@@ -162,8 +204,11 @@ void Convolver::runSegmentStep(SegmentState& segment, std::uint64_t block, int s
     float* samples = segment.samples.data();
 
     if (step == 0)
-        for (auto& sum : segment.sums)
-            sum.floats.clear();
+        for (std::size_t output = 0; output < segment.sums.size(); ++output)
+            if (segment.liveSums[output] != 0) {
+                segment.sums[output].floats.clear();
+                segment.liveSums[output] = 0;
+            }
 
     const auto& schedule = segment.schedule;
     const auto first = static_cast<std::size_t>(schedule.stepStart[static_cast<std::size_t>(step)]);
@@ -177,6 +222,10 @@ void Convolver::runSegmentStep(SegmentState& segment, std::uint64_t block, int s
                 // Before the first blocks, older slots still hold the silence they started with.
                 const auto age = static_cast<std::uint64_t>(item.partition);
                 const int slot = static_cast<int>((block + partitions - age) % partitions);
+                if (segment.silentSlots[static_cast<std::size_t>(route.input) * partitions +
+                                        static_cast<std::size_t>(slot)] != 0)
+                    break;
+                segment.liveSums[static_cast<std::size_t>(route.output)] = 1;
                 auto& input = segment.history[static_cast<std::size_t>(route.input)];
                 auto& response = segment.response[index];
                 auto& sum = segment.sums[static_cast<std::size_t>(route.output)];
@@ -186,16 +235,23 @@ void Convolver::runSegmentStep(SegmentState& segment, std::uint64_t block, int s
             }
             case SegmentWork::Forward: {
                 // Overlap-save: the block and the one before it.
-                const auto& ring = state.inputRing[index];
                 const std::uint64_t start = block * sizeU - sizeU;
+                const int slot = static_cast<int>(block % partitions);
+                const bool silentWindow = state.soundEnd[index] <= (block > 0 ? start : 0);
+                segment.silentSlots[index * partitions + static_cast<std::size_t>(slot)] =
+                    silentWindow ? 1 : 0;
+                if (silentWindow)
+                    break;
+                const auto& ring = state.inputRing[index];
                 for (std::uint64_t j = 0; j < 2 * sizeU; ++j)
                     samples[j] = ring[(start + j) & state.inputMask];
-                const int slot = static_cast<int>(block % partitions);
                 auto& history = segment.history[index];
                 segment.transform->forward(samples, history.re(slot), history.im(slot));
                 break;
             }
             case SegmentWork::Inverse: {
+                if (segment.liveSums[index] == 0)
+                    break;
                 auto& sum = segment.sums[index];
                 segment.transform->inverse(sum.re(0), sum.im(0), samples);
                 auto& ring = state.outputRing[index];

@@ -49,6 +49,9 @@ SegmentState loadSegment(const ResponseSource& source, const Segment& segment, i
     for (int output = 0; output < source.layout.outputs; ++output)
         state.sums.push_back(makeSpectra(1, state.bins));
     state.samples.clear();
+    state.silentSlots.assign(
+        static_cast<std::size_t>(source.layout.inputs) * static_cast<std::size_t>(segment.partitions), 1);
+    state.liveSums.assign(static_cast<std::size_t>(source.layout.outputs), 0);
     return state;
 }
 
@@ -88,6 +91,13 @@ std::unique_ptr<LoadedResponse> loadResponse(const ResponseSource& source) {
     loaded->inputRing.assign(static_cast<std::size_t>(source.layout.inputs), std::vector<float>(inputRing));
     loaded->outputRing.assign(static_cast<std::size_t>(source.layout.outputs),
                               std::vector<float>(outputRing));
+    loaded->soundEnd.assign(static_cast<std::size_t>(source.layout.inputs), 0);
+    // A sound's last products are made within the covered length and two of
+    // the largest partitions after it (a block is transformed in the period
+    // after it, and its window reaches one block back), and read out of the
+    // output ring by then; the input ring holds four of them.
+    loaded->restSpan = static_cast<std::uint64_t>(plan.coveredLength()) +
+                       4 * static_cast<std::uint64_t>(plan.largestPartition());
     return loaded;
 }
 
@@ -100,7 +110,11 @@ void LoadedResponse::clearHistory() {
             spectra.floats.clear();
         for (auto& spectra : segment.sums)
             spectra.floats.clear();
+        std::fill(segment.silentSlots.begin(), segment.silentSlots.end(), 1);
+        std::fill(segment.liveSums.begin(), segment.liveSums.end(), 0);
     }
+    std::fill(soundEnd.begin(), soundEnd.end(), 0);
+    lastSoundEnd = 0;
     time = 0;
 }
 

@@ -48,6 +48,13 @@ struct SegmentState {
     /// Per output: the sum of the products of the block being worked on.
     std::vector<SplitSpectra> sums;
     AlignedFloats samples;
+    /// Per input and history slot (input * partitions + slot): the slot's
+    /// block was silent, so its spectrum is neither made nor multiplied. Its
+    /// products would add only zeros, which change no sum's bits.
+    std::vector<std::uint8_t> silentSlots;
+    /// Per output: a product went into the sum in this period, so it needs
+    /// its inverse transform and, in the next period, clearing.
+    std::vector<std::uint8_t> liveSums;
 };
 
 /// A response partitioned and transformed, made off the audio thread, with
@@ -73,7 +80,16 @@ struct LoadedResponse {
     std::size_t outputMask = 0;
     /// Samples taken in since the response was taken up.
     std::uint64_t time = 0;
+    /// Per input: the time one past its last non-zero sample, 0 for none.
+    std::vector<std::uint64_t> soundEnd;
+    /// The latest of them.
+    std::uint64_t lastSoundEnd = 0;
+    /// Silence on every input for this long leaves every ring, history and
+    /// sum exactly zero: the output is silent until the next sound, and a
+    /// block of silence changes nothing but the time.
+    std::uint64_t restSpan = 0;
 
+    bool atRest() const { return lastSoundEnd == 0 || time - lastSoundEnd >= restSpan; }
     /// Silences the history: the state right after loading.
     void clearHistory();
     /// Bytes held, for memory accounting.

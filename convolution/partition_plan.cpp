@@ -40,4 +40,14 @@ PartitionPlan planPartitions(int length, const PlanShape& shape) {
     return plan;
 }
 
+PlanShape planShapeFor(double sampleRate) {
+    PlanShape shape;
+    // Chosen by measuring the cathedral's stage response at 44.1, 48, 96 and
+    // 192 kHz (bench/plugin/engine_bench.cpp): doubling the largest
+    // partition for each doubling of the rate above 48 kHz.
+    for (double rate = 48000.0 * 1.5; rate <= sampleRate; rate *= 2.0)
+        shape.maxPartition *= 2;
+    return shape;
+}
+
 }  // namespace corvane

@@ -38,4 +38,10 @@ struct PartitionPlan {
 
 PartitionPlan planPartitions(int length, const PlanShape& shape = {});
 
+/// The shape for responses at a sample rate: the largest partition grows with
+/// the rate, so that a second of response takes about as many partitions at
+/// every rate and the cost per second of audio grows with the rate, not with
+/// its square.
+PlanShape planShapeFor(double sampleRate);
+
 }  // namespace corvane

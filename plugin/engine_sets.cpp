@@ -48,6 +48,7 @@ void EngineSets::load(int set, const RenderCacheEntry& entry, std::uint64_t gene
         source.channels.push_back(response.getReadPointer(std::min(channel, channels - 1)));
     source.length = response.getNumSamples();
     source.generation = generation;
+    source.shape = planShapeFor(entry.request.sampleRate);
     engines[set].install(loadResponse(source));
     loadedLengths[set] = source.length;
 }
@@ -69,19 +70,28 @@ int EngineSets::heldLength(int set) const noexcept {
     return engines[set].heldLength();
 }
 
+bool EngineSets::atRest(int set) const noexcept {
+    return engines[set].atRest();
+}
+
+void EngineSets::skipSilence(int set, int numSamples) noexcept {
+    engines[set].skipSilence(numSamples);
+}
+
 bool EngineSets::holdsTwoSources(int set) const noexcept {
     const auto* layout = engines[set].heldLayout();
     return layout != nullptr && layout->inputs == feedCount;
 }
 
-void EngineSets::process(int set, juce::AudioBuffer<float>& wet, const float* monoBlend,
-                         int numSamples) noexcept {
+void EngineSets::process(int set, juce::AudioBuffer<float>& wet, const float* monoBlend, int numSamples,
+                         bool takeUpLoaded) noexcept {
     auto& engine = engines[set];
-    engine.takeUp();
+    if (takeUpLoaded)
+        engine.takeUp();
     float* const wetChannels[] = {wet.getWritePointer(0), wet.getWritePointer(1)};
     if (!holdsTwoSources(set)) {
         const float* const inputs[] = {wetChannels[0], wetChannels[1]};
-        engine.process(inputs, wetChannels, numSamples);
+        engine.process(inputs, wetChannels, numSamples, takeUpLoaded);
         return;
     }
 
@@ -95,7 +105,7 @@ void EngineSets::process(int set, juce::AudioBuffer<float>& wet, const float* mo
     const float* const inputs[] = {feeds.getReadPointer(leftFeed), feeds.getReadPointer(rightFeed),
                                    feeds.getReadPointer(centreFeed)};
     engine.process(inputs, std::span<float* const>(outputs.getArrayOfWritePointers(), outputCount),
-                   numSamples);
+                   numSamples, takeUpLoaded);
 
     for (int channel = 0; channel < 2; ++channel) {
         float* out = wetChannels[channel];

@@ -34,8 +34,15 @@ public:
     /// The audio thread, or the message thread with no audio running: takes
     /// up what was loaded into the set.
     void takeUp(int set) noexcept;
-    /// Audio thread: convolves the two wet channels in place with a set.
-    void process(int set, juce::AudioBuffer<float>& wet, const float* monoBlend, int numSamples) noexcept;
+    /// Audio thread: convolves the two wet channels in place with a set,
+    /// which first takes up what was loaded into it unless told not to.
+    void process(int set, juce::AudioBuffer<float>& wet, const float* monoBlend, int numSamples,
+                 bool takeUpLoaded = true) noexcept;
+    /// Audio thread: the set's engine is at rest (Convolver::atRest).
+    bool atRest(int set) const noexcept;
+    /// Audio thread, while the set is at rest: numSamples of silence through
+    /// it, without the work.
+    void skipSilence(int set, int numSamples) noexcept;
 
     /// Any thread: the generation and length of the response a set holds.
     std::uint64_t heldGeneration(int set) const noexcept;

@@ -47,6 +47,7 @@ void CorvaneProcessor::prepareToPlay(double sampleRate, int maximumBlockSize) {
     preDelay.prepare(spec);
     engineSets.prepare(maximumBlockSize);
     setSwitch.prepare(sampleRate);
+    idling.prepare(sampleRate);
 
     deviceStage.prepare(sampleRate);
     lastDeviceIndex = -1;
@@ -56,7 +57,7 @@ void CorvaneProcessor::prepareToPlay(double sampleRate, int maximumBlockSize) {
     dryWetMixer.setMixingRule(juce::dsp::DryWetMixingRule::linear);
 
     wetBuffer.setSize(2, maximumBlockSize);
-    loadedSetWetBuffer.setSize(2, maximumBlockSize);
+    otherSetWetBuffer.setSize(2, maximumBlockSize);
 
     for (auto* smoother : {&outputGainSmoother, &mixSmoother})
         smoother->reset(sampleRate, 0.05);

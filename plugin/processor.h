@@ -17,6 +17,7 @@
 #include "plugin/decay_curves.h"
 #include "plugin/engine_sets.h"
 #include "plugin/host_text_notifier.h"
+#include "plugin/idling.h"
 #include "plugin/input_stages.h"
 #include "plugin/render_cache.h"
 #include "plugin/render_request.h"
@@ -108,9 +109,13 @@ private:
     /// room's, or the space's (clamped to the table).
     static const SpaceRow& heardRow(const RenderRequest& request, int space);
     void voiceDevice(const RenderRequest& request, const SpaceRow& heard, int numSamples);
+    /// Skips the block when the wet path rests on silence (see Idling),
+    /// leaving silence in the buffer; false when the block is to be worked through.
+    bool restOnSilence(juce::AudioBuffer<float>& buffer, const WetStageSettings& settings, int numSamples);
     void convolve(int numSamples);
-    void runWetStages(const juce::AudioBuffer<float>& buffer, const RenderRequest& request,
-                      const SpaceRow& heard, int numInputs, int numSamples);
+    WetStageSettings wetStageSettings(const RenderRequest& request, const SpaceRow& heard) const;
+    void runWetStages(const juce::AudioBuffer<float>& buffer, const WetStageSettings& settings, int numInputs,
+                      int numSamples);
     void applyOutputGain(juce::AudioBuffer<float>& buffer, int numSamples);
 
     std::shared_ptr<std::atomic<int>> spaceIndexCell = std::make_shared<std::atomic<int>>(0);
@@ -126,7 +131,9 @@ private:
     PreDelay preDelay;
     EngineSets engineSets;
     SetSwitch setSwitch;
-    juce::AudioBuffer<float> wetBuffer, loadedSetWetBuffer;
+    /// The wet pair, and the input and output of the set run beside the current one.
+    juce::AudioBuffer<float> wetBuffer, otherSetWetBuffer;
+    Idling idling;
 
     SpaceSelection spaceSelection;
 

@@ -24,21 +24,30 @@ struct HandOver {
     std::atomic<bool> responseReady{false};
 
     // Written by the audio thread.
-    /// The set that is heard.
+    /// The set that hears the input (from the start of a switch, the loaded one).
     std::atomic<int> currentSet{0};
-    /// Feeding the loaded set until it holds the installed generation.
+    /// Waiting for the loaded set to hold the installed generation.
     std::atomic<bool> waiting{false};
-    /// Crossfading from the current set into the loaded one.
+    /// Moving the input from the set heard before into the current one.
     std::atomic<bool> crossfading{false};
+    /// The set heard before rings on what it heard, its input gone.
+    std::atomic<bool> ringing{false};
 
-    /// Whether the audio thread may still feed the idle set (the render
-    /// thread loads nothing into it meanwhile).
+    /// Whether a switch is pending or moving the input over: the render
+    /// thread loads nothing into the other set meanwhile. A set that only
+    /// rings may be loaded; it takes its new response up once it has faded out.
     bool idleSetInUse() const { return responseReady.load() || waiting.load() || crossfading.load(); }
 };
 
-/// The switch between the two engine sets: waits until the loaded set holds
-/// the response installed last, then crossfades into it over 120 ms with the
-/// gain compensated for the two responses' correlation.
+/// The switch between the two engine sets. It waits until the loaded set
+/// holds the response installed last, then moves the input over to it in
+/// 120 ms, the gains compensated for the two responses' correlation: from
+/// then on the loaded set hears the input and builds its own tail, while the
+/// set heard before rings on what it heard, summed into the output, until its
+/// output has fallen 90 dB below the loudest it gave since the switch began,
+/// or for its response's length at most. A response loaded into the ringing
+/// set meanwhile waits: the ring fades out over 30 ms first, and then the
+/// switch into it begins. So no more than two sets ever run.
 class SetSwitch {
 public:
     void prepare(double sampleRate);
@@ -46,22 +55,38 @@ public:
     void reset(int heardSet);
 
     /// Audio thread, at the start of a block: starts waiting for a response
-    /// the render thread has loaded.
+    /// the render thread has loaded, or fades the ringing set it was loaded
+    /// into out first.
     void beginBlock() noexcept;
-    /// Whether both sets run in this block.
-    bool feedsBothSets() const noexcept { return handOver.waiting.load() || handOver.crossfading.load(); }
+    /// Whether the loaded set is awaited: it should take its response up.
+    bool awaitingLoadedSet() const noexcept { return handOver.waiting.load(); }
+    /// Audio thread, while awaiting: starts the switch once the loaded set
+    /// holds the installed generation. The current set's response length
+    /// bounds its ring.
+    void awaitLoadedSet(std::uint64_t loadedSetGeneration, int currentSetLength, int numSamples) noexcept;
+
+    /// Whether the other set runs in this block, beside the current one.
+    bool feedsBothSets() const noexcept { return handOver.crossfading.load() || handOver.ringing.load(); }
     int currentSet() const noexcept { return handOver.currentSet.load(); }
     int loadedSet() const noexcept { return handOver.loadedSet.load(); }
+    /// The set heard before the last switch. While it runs it takes nothing
+    /// up: a response loaded into it waits for the end of the ring.
+    int otherSet() const noexcept { return 1 - handOver.currentSet.load(); }
 
-    /// Audio thread, after the sets have run: crossfades the loaded set's
-    /// output into the current set's while a switch runs, and starts a switch
-    /// once the loaded set holds the installed generation.
-    void process(juce::AudioBuffer<float>& current, const juce::AudioBuffer<float>& loaded, int numSamples,
-                 std::uint64_t loadedSetGeneration) noexcept;
+    /// Audio thread, before the sets run, while both do: splits the wet
+    /// input between the current set (in place) and the other one.
+    void splitInput(juce::AudioBuffer<float>& current, juce::AudioBuffer<float>& other,
+                    int numSamples) noexcept;
+    /// Audio thread, after the sets have run: adds the other set's output to
+    /// the current one's, watches it decay, and frees it when it has.
+    void mixOutputs(juce::AudioBuffer<float>& current, const juce::AudioBuffer<float>& other,
+                    int numSamples) noexcept;
 
     HandOver handOver;
 
 private:
+    void endRing() noexcept;
+
     float position = 1.0f;
     float step = 0.0f;
     float correlation = 0.0f;
@@ -69,6 +94,19 @@ private:
     /// seconds of audio whatever the host's block size.
     int waitSamples = 0;
     int maxWaitSamples = 96000;
+
+    /// In the block being run: the first sample the other set hears nothing of.
+    int inputGoneFrom = 0;
+    /// The ring: its gain (below 1 while fading out), the fade's step, the
+    /// samples it may still last, and its output's energy per window.
+    float ringGain = 1.0f;
+    float fadeOutStep = 0.0f;
+    bool fadingOut = false;
+    std::int64_t ringLeft = 0;
+    int windowSamples = 480;
+    int windowFill = 0;
+    double windowEnergy = 0.0;
+    double loudestWindow = 0.0;
 };
 
 }  // namespace corvane

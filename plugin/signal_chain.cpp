@@ -61,16 +61,23 @@ void CorvaneProcessor::processPiece(juce::AudioBuffer<float>& buffer) {
                 tempoCell->store(static_cast<float>(*bpm));
 
     dryWetMixer.setWetMixProportion(mixSmoother.getTargetValue());
-    dryWetMixer.pushDrySamples(juce::dsp::AudioBlock<float>(buffer));
 
-    takeWetInput(buffer, numIns, stereoInput, n);
     const SpaceRow& heard = heardRow(request, space);
-    voiceDevice(request, heard, n);
     const float preDelayMs =
         preDelayMilliseconds(parameters.preDelaySync.get(), parameters.preDelay.get(), tempoCell->load());
-    preDelay.process(wetBuffer, n, static_cast<float>(currentSampleRate) * preDelayMs * 0.001f);
+    const float preDelaySamples = static_cast<float>(currentSampleRate) * preDelayMs * 0.001f;
+    const auto wetSettings = wetStageSettings(request, heard);
+    idling.watchBlock(buffer, numIns, n, mixSmoother.getTargetValue(), preDelaySamples);
+    if (restOnSilence(buffer, wetSettings, n))
+        return;
+
+    dryWetMixer.pushDrySamples(juce::dsp::AudioBlock<float>(buffer));
+    takeWetInput(buffer, numIns, stereoInput, n);
+    voiceDevice(request, heard, n);
+    idling.watchPreDelayInput(wetBuffer, n);
+    preDelay.process(wetBuffer, n, preDelaySamples);
     convolve(n);
-    runWetStages(buffer, request, heard, numIns, n);
+    runWetStages(buffer, wetSettings, numIns, n);
     dryWetMixer.mixWetSamples(
         juce::dsp::AudioBlock<float>(wetBuffer).getSubBlock(0, static_cast<std::size_t>(n)));
 
@@ -113,21 +120,53 @@ void CorvaneProcessor::voiceDevice(const RenderRequest& request, const SpaceRow&
         deviceStage.process(wetBuffer.getArrayOfWritePointers(), 2, n);
 }
 
-void CorvaneProcessor::convolve(int n) {
-    const bool bothSets = setSwitch.feedsBothSets();
-    if (bothSets) {
-        loadedSetWetBuffer.copyFrom(0, 0, wetBuffer, 0, 0, n);
-        loadedSetWetBuffer.copyFrom(1, 0, wetBuffer, 1, 0, n);
+bool CorvaneProcessor::restOnSilence(juce::AudioBuffer<float>& buffer, const WetStageSettings& settings,
+                                     int n) {
+    const int current = setSwitch.currentSet();
+    // A set that rings sounds; a switch pending moves things on.
+    const bool stagesAtRest = !setSwitch.handOver.idleSetInUse() && !setSwitch.feedsBothSets() &&
+                              engineSets.atRest(current) && wetStages.atRest(settings) &&
+                              !outputGainSmoother.isSmoothing();
+    switch (idling.next(stagesAtRest, n)) {
+        case Idling::Step::working:
+            return false;
+        case Idling::Step::settling:
+            // The sound ended long ago: what these still hold is far below
+            // anything a later sound could be heard with.
+            deviceStage.reset();
+            wetStages.clearDecayed();
+            break;
+        case Idling::Step::resting:
+            break;
     }
-    const float* blend = monoDetection.blend();
-    engineSets.process(setSwitch.currentSet(), wetBuffer, blend, n);
-    if (bothSets)
-        engineSets.process(setSwitch.loadedSet(), loadedSetWetBuffer, blend, n);
-    setSwitch.process(wetBuffer, loadedSetWetBuffer, n, engineSets.heldGeneration(setSwitch.loadedSet()));
+    if (!idling.skipsWork)
+        return false;
+    engineSets.skipSilence(current, n);
+    wetStages.skip(n, settings);
+    buffer.clear();
+    return true;
 }
 
-void CorvaneProcessor::runWetStages(const juce::AudioBuffer<float>& buffer, const RenderRequest& request,
-                                    const SpaceRow& heard, int numIns, int n) {
+void CorvaneProcessor::convolve(int n) {
+    if (setSwitch.awaitingLoadedSet()) {
+        const int loaded = setSwitch.loadedSet();
+        engineSets.takeUp(loaded);
+        setSwitch.awaitLoadedSet(engineSets.heldGeneration(loaded),
+                                 engineSets.heldLength(setSwitch.currentSet()), n);
+    }
+    const bool bothSets = setSwitch.feedsBothSets();
+    if (bothSets)
+        setSwitch.splitInput(wetBuffer, otherSetWetBuffer, n);
+    const float* blend = monoDetection.blend();
+    engineSets.process(setSwitch.currentSet(), wetBuffer, blend, n);
+    if (bothSets) {
+        engineSets.process(setSwitch.otherSet(), otherSetWetBuffer, blend, n, false);
+        setSwitch.mixOutputs(wetBuffer, otherSetWetBuffer, n);
+    }
+}
+
+WetStageSettings CorvaneProcessor::wetStageSettings(const RenderRequest& request,
+                                                    const SpaceRow& heard) const {
     WetStageSettings wetSettings;
     wetSettings.characterDrive = request.modelVersion == ModelVersion::current
                                      ? characterDrive(parameters.character.get(), heard)
@@ -142,11 +181,16 @@ void CorvaneProcessor::runWetStages(const juce::AudioBuffer<float>& buffer, cons
     wetSettings.duck = parameters.ducking.get();
     wetSettings.duckThreshold = parameters.duckingThreshold.get();
     wetSettings.duckRelease = parameters.duckingRelease.get();
+    return wetSettings;
+}
+
+void CorvaneProcessor::runWetStages(const juce::AudioBuffer<float>& buffer, const WetStageSettings& settings,
+                                    int numIns, int n) {
     auto wet = juce::dsp::AudioBlock<float>(wetBuffer).getSubBlock(0, static_cast<std::size_t>(n));
     // The host buffer's input channels still hold the dry input here.
     const juce::dsp::AudioBlock<const float> dryInput(
         buffer.getArrayOfReadPointers(), static_cast<std::size_t>(numIns), static_cast<std::size_t>(n));
-    wetStages.process(wet, dryInput, wetSettings);
+    wetStages.process(wet, dryInput, settings);
 }
 
 void CorvaneProcessor::applyOutputGain(juce::AudioBuffer<float>& buffer, int n) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "catalogue/spaces.h"
 #include "parameters/signal_limits.h"
@@ -20,6 +21,20 @@ float timeConstantCoefficient(double seconds, double sampleRate) {
 /// Moves value toward target by step without passing it.
 float rampToward(float value, float target, float step) {
     return value < target ? std::min(value + step, target) : std::max(value - step, target);
+}
+
+/// Whether a smoothed value neither ramps nor would start to for the value.
+bool settledAt(const juce::SmoothedValue<float>& smoother, float value) noexcept {
+    return !smoother.isSmoothing() && juce::approximatelyEqual(smoother.getTargetValue(), value);
+}
+
+/// The silent samples at the end of a block of two channels.
+int trailingSilence(const float* left, const float* right, int numSamples) noexcept {
+    int silent = 0;
+    while (silent < numSamples && left[numSamples - 1 - silent] == 0.0f &&
+           right[numSamples - 1 - silent] == 0.0f)
+        ++silent;
+    return silent;
 }
 
 /// Runs a filter on a block and clears it when its state has gone non-finite.
@@ -116,6 +131,24 @@ void Freeze::process(const juce::dsp::AudioBlock<float>& block, bool freezeOn) n
     }
 }
 
+bool Freeze::atRest(bool freezeOn) const noexcept {
+    return !freezeOn && !frozen && freezeMix == 0.0f;
+}
+
+void Freeze::skip(int numSamples) noexcept {
+    const int ringLength = freezeBuffer.getNumSamples();
+    const int silent = std::min(numSamples, ringLength);
+    const int beforeWrap = std::min(silent, ringLength - freezeWritePos);
+    for (int channel = 0; channel < 2; ++channel) {
+        auto* ring = freezeBuffer.getWritePointer(channel);
+        std::fill_n(ring + freezeWritePos, beforeWrap, 0.0f);
+        std::fill_n(ring, silent - beforeWrap, 0.0f);
+    }
+    freezeWritePos = (freezeWritePos + numSamples % ringLength) % ringLength;
+    freezeRecorded = std::min(freezeRecorded, ringLength - std::min(numSamples, ringLength)) +
+                     std::min(numSamples, ringLength);
+}
+
 void TailModulation::prepare(const juce::dsp::ProcessSpec& spec) {
     sampleRate = spec.sampleRate;
     modulationDelayLine.prepare(spec);
@@ -138,7 +171,11 @@ void TailModulation::process(const juce::dsp::AudioBlock<float>& block, float de
         // What the line last heard is long gone from the tail.
         modulationDelayLine.reset();
         idle = false;
+        silentRun = modulationDelayLine.getMaximumDelayInSamples() + 2;
     }
+    const int n = static_cast<int>(block.getNumSamples());
+    const int silent = trailingSilence(block.getChannelPointer(0), block.getChannelPointer(1), n);
+    silentRun = silent == n ? std::min(silentRun, std::numeric_limits<int>::max() - n) + n : silent;
     const float depth = depthPercent * 0.01f * maxTailModulationMs * 0.001f * static_cast<float>(sampleRate);
     const float centre = depth + 2.0f;
     const double increment = static_cast<double>(rateHz) / sampleRate;
@@ -157,6 +194,27 @@ void TailModulation::process(const juce::dsp::AudioBlock<float>& block, float de
         if (modulationPhase >= 1.0)
             modulationPhase -= 1.0;
     }
+}
+
+bool TailModulation::atRest(float depthPercent) const noexcept {
+    // The line's whole length of silence: whatever it is read at gives zeros.
+    return depthPercent < 0.05f || (!idle && silentRun >= modulationDelayLine.getMaximumDelayInSamples() + 2);
+}
+
+void TailModulation::skip(int numSamples, float depthPercent, float rateHz) noexcept {
+    if (depthPercent < 0.05f) {
+        idle = true;
+        return;
+    }
+    // The line's positions move together and it holds zeros: only the phase
+    // tells, and it moves by the same additions as in process.
+    const double increment = static_cast<double>(rateHz) / sampleRate;
+    for (int i = 0; i < numSamples; ++i) {
+        modulationPhase += increment;
+        if (modulationPhase >= 1.0)
+            modulationPhase -= 1.0;
+    }
+    silentRun = std::min(silentRun, std::numeric_limits<int>::max() - numSamples) + numSamples;
 }
 
 void CutFilters::prepare(const juce::dsp::ProcessSpec& spec) {
@@ -196,6 +254,11 @@ void CutFilters::process(const juce::dsp::AudioBlock<float>& block, float lowCut
     }
 }
 
+bool CutFilters::atRest(float lowCutHz, float highCutHz) const noexcept {
+    return settledAt(lowCutSmoother, std::clamp(lowCutHz, 20.0f, 20000.0f)) &&
+           settledAt(highCutSmoother, std::clamp(highCutHz, 20.0f, 20000.0f));
+}
+
 void Width::prepare(double sampleRate) noexcept {
     widthSmoother.reset(sampleRate, kSmootherRampSeconds);
 }
@@ -211,6 +274,10 @@ void Width::process(const juce::dsp::AudioBlock<float>& block, float width) noex
         left[i] = mid + side;
         right[i] = mid - side;
     }
+}
+
+bool Width::atRest(float width) const noexcept {
+    return settledAt(widthSmoother, width);
 }
 
 void Crossfeed::prepare(double sampleRate) noexcept {
@@ -274,20 +341,14 @@ void Ducker::process(const juce::dsp::AudioBlock<float>& block,
         return;
     }
 
-    const float release =
-        timeConstantCoefficient(static_cast<double>(std::max(releaseMs, 0.1f)) * 0.001, sampleRate);
+    const float release = releaseCoefficient(releaseMs);
     const size_t inputs = dryInput.getNumChannels();
     for (size_t i = 0; i < n; ++i) {
         float peak = 0.0f;
         for (size_t channel = 0; channel < inputs; ++channel)
             peak =
                 std::max(peak, std::abs(dryInput.getSample(static_cast<int>(channel), static_cast<int>(i))));
-        duckEnvelope =
-            (duckEnvelope - peak) * (peak > duckEnvelope ? duckAttack : duckDetectorRelease) + peak;
-        const float level = juce::Decibels::gainToDecibels(duckEnvelope);
-        const float reduction = std::clamp((level - thresholdDb) / 6.0f, 0.0f, 1.0f) * duckDb;
-        const float target = juce::Decibels::decibelsToGain(-reduction);
-        duckGain = (duckGain - target) * (duckGain > target ? duckGainAttack : release) + target;
+        follow(peak, duckDb, thresholdDb, release, duckEnvelope, duckGain);
         left[i] *= duckGain;
         right[i] *= duckGain;
     }
@@ -295,6 +356,36 @@ void Ducker::process(const juce::dsp::AudioBlock<float>& block,
     // would never engage again; the gain follows finite targets only.
     if (!std::isfinite(duckEnvelope))
         duckEnvelope = 0.0f;
+}
+
+float Ducker::releaseCoefficient(float releaseMs) const noexcept {
+    return timeConstantCoefficient(static_cast<double>(std::max(releaseMs, 0.1f)) * 0.001, sampleRate);
+}
+
+void Ducker::follow(float peak, float duckDb, float thresholdDb, float release, float& envelope,
+                    float& gain) const noexcept {
+    envelope = (envelope - peak) * (peak > envelope ? duckAttack : duckDetectorRelease) + peak;
+    const float level = juce::Decibels::gainToDecibels(envelope);
+    const float reduction = std::clamp((level - thresholdDb) / 6.0f, 0.0f, 1.0f) * duckDb;
+    const float target = juce::Decibels::decibelsToGain(-reduction);
+    gain = (gain - target) * (gain > target ? duckGainAttack : release) + target;
+}
+
+bool Ducker::atRest(float duckDb, float thresholdDb, float releaseMs) const noexcept {
+    if (duckDb < 0.05f)
+        return duckGain >= 0.999f;
+    // The gain holds still for a silent sample, and would with the detector
+    // cleared too: what is left in the detector reduces nothing.
+    const float release = releaseCoefficient(releaseMs);
+    float envelope = duckEnvelope, gain = duckGain;
+    follow(0.0f, duckDb, thresholdDb, release, envelope, gain);
+    float clearedEnvelope = 0.0f, clearedGain = duckGain;
+    follow(0.0f, duckDb, thresholdDb, release, clearedEnvelope, clearedGain);
+    return gain == duckGain && clearedGain == duckGain;
+}
+
+void Ducker::clearDetector() noexcept {
+    duckEnvelope = 0.0f;
 }
 
 void WetStages::prepare(const juce::dsp::ProcessSpec& spec) {
@@ -320,6 +411,23 @@ void WetStages::process(const juce::dsp::AudioBlock<float>& wet,
     width.process(wet, settings.width);
     crossfeed.process(wet, settings.crossfeed);
     ducker.process(wet, dryInput, settings.duck, settings.duckThreshold, settings.duckRelease);
+}
+
+bool WetStages::atRest(const WetStageSettings& settings) const noexcept {
+    return freeze.atRest(settings.freeze) && tailModulation.atRest(settings.tailModulation) &&
+           cutFilters.atRest(settings.lowCut, settings.highCut) && width.atRest(settings.width) &&
+           ducker.atRest(settings.duck, settings.duckThreshold, settings.duckRelease);
+}
+
+void WetStages::clearDecayed() noexcept {
+    cutFilters.reset();
+    crossfeed.reset();
+    ducker.clearDetector();
+}
+
+void WetStages::skip(int numSamples, const WetStageSettings& settings) noexcept {
+    freeze.skip(numSamples);
+    tailModulation.skip(numSamples, settings.tailModulation, settings.tailModulationRate);
 }
 
 }  // namespace corvane

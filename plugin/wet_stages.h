@@ -33,6 +33,11 @@ public:
     /// A non-finite sample is recorded as 0.
     void process(const juce::dsp::AudioBlock<float>& block, bool freezeOn) noexcept;
 
+    /// Whether silence passes unchanged: no loop plays or fades.
+    bool atRest(bool freezeOn) const noexcept;
+    /// Records numSamples of silence, as process would, without the work.
+    void skip(int numSamples) noexcept;
+
 private:
     /// Two channels of (int)(2 × rate) + 8 samples of the wet signal.
     juce::AudioBuffer<float> freezeBuffer;
@@ -67,6 +72,12 @@ public:
     /// stage, and the line is cleared when it is taken up again.
     void process(const juce::dsp::AudioBlock<float>& block, float depthPercent, float rateHz) noexcept;
 
+    /// Whether silence passes unchanged: skipped, or the line holds silence only.
+    bool atRest(float depthPercent) const noexcept;
+    /// numSamples of silence while at rest, without the work: the oscillator
+    /// moves on as process would move it.
+    void skip(int numSamples, float depthPercent, float rateHz) noexcept;
+
 private:
     /// The modulated delay, third-order Lagrange interpolation.
     juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Lagrange3rd> modulationDelayLine{
@@ -75,6 +86,8 @@ private:
     double modulationPhase = 0.0;
     /// Skipped in the last block: the line holds audio from before then.
     bool idle = true;
+    /// Silent samples at the end of what the line took in.
+    int silentRun = 0;
     /// The rate the stage was prepared for.
     double sampleRate = 48000.0;
 };
@@ -94,6 +107,9 @@ public:
     /// run and keeps its state; a filter made non-finite by a non-finite
     /// sample is cleared at the end of the block.
     void process(const juce::dsp::AudioBlock<float>& block, float lowCutHz, float highCutHz) noexcept;
+
+    /// Whether neither corner frequency ramps, nor would with these settings.
+    bool atRest(float lowCutHz, float highCutHz) const noexcept;
 
 private:
     /// The low cut: high-pass state-variable filter.
@@ -116,6 +132,9 @@ public:
 
     /// Scales the side signal of two channels in place.
     void process(const juce::dsp::AudioBlock<float>& block, float width) noexcept;
+
+    /// Whether the width does not ramp, nor would with this setting.
+    bool atRest(float width) const noexcept;
 
 private:
     /// The width factor, ramped over 50 ms.
@@ -164,7 +183,18 @@ public:
                  const juce::dsp::AudioBlock<const float>& dryInput, float duckDb, float thresholdDb,
                  float releaseMs) noexcept;
 
+    /// Whether silence, wet and dry, would leave the gain as it is, with the
+    /// detector as it is or cleared.
+    bool atRest(float duckDb, float thresholdDb, float releaseMs) const noexcept;
+    /// Clears the detector, which decays toward zero on silence.
+    void clearDetector() noexcept;
+
 private:
+    /// One sample of the detector and the gain for the dry input's peak.
+    void follow(float peak, float duckDb, float thresholdDb, float release, float& envelope,
+                float& gain) const noexcept;
+    float releaseCoefficient(float releaseMs) const noexcept;
+
     /// Peak envelope of the dry input.
     float duckEnvelope = 0.0f;
     /// Gain applied to the wet signal.
@@ -219,6 +249,19 @@ public:
     /// the ducker.
     void process(const juce::dsp::AudioBlock<float>& wet, const juce::dsp::AudioBlock<const float>& dryInput,
                  const WetStageSettings& settings) noexcept;
+
+    /// Whether silence, wet and dry, passes every stage unchanged with these
+    /// settings once clearDecayed has run: no setting ramps, no loop plays,
+    /// the lines hold silence and the ducker holds still.
+    bool atRest(const WetStageSettings& settings) const noexcept;
+    /// Clears the states that decay toward zero without ever reaching it (the
+    /// cut filters', the crossfeed's and the ducker's detector): once the
+    /// input has long been silent they hold nothing a later sound could be
+    /// heard with.
+    void clearDecayed() noexcept;
+    /// numSamples of silence while at rest, without the work: the freeze
+    /// ring and the modulation's oscillator move on as processing would.
+    void skip(int numSamples, const WetStageSettings& settings) noexcept;
 
 private:
     // The stages, in processing order.

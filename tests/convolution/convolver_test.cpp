@@ -37,14 +37,15 @@ double directSample(const Signal& input, const Signal& response, std::int64_t t)
 }
 
 std::unique_ptr<LoadedResponse> load(const ConvolutionLayout& layout,
-                                     const std::vector<const Signal*>& channels,
-                                     std::uint64_t generation = 1) {
+                                     const std::vector<const Signal*>& channels, std::uint64_t generation = 1,
+                                     const PlanShape& shape = {}) {
     ResponseSource source;
     source.layout = layout;
     for (const auto* channel : channels)
         source.channels.push_back(channel->data());
     source.length = static_cast<int>(channels.front()->size());
     source.generation = generation;
+    source.shape = shape;
     return loadResponse(source);
 }
 
@@ -74,6 +75,8 @@ Signal run(Convolver& engine, const Signal& input, int total, const std::vector<
 struct Case {
     const char* name;
     int length;
+    /// The rate whose partition plan the response is cut by.
+    double rate = 48000.0;
 };
 
 void PrintTo(const Case& c, std::ostream* os) {
@@ -87,7 +90,8 @@ class ConvolverAccuracy : public ::testing::TestWithParam<Case> {};
 // of its peak, checked densely where partitions and segments meet and
 // sparsely elsewhere; every block size gives the same bits.
 TEST_P(ConvolverAccuracy, MatchesDirectConvolutionAtEveryBlockSize) {
-    const auto [name, length] = GetParam();
+    const auto [name, length, rate] = GetParam();
+    const auto shape = planShapeFor(rate);
     const auto response = noise(length, 11, 0.3 * length);
     const auto input = noise(1500, 5);
     const int total = length + static_cast<int>(input.size()) + 64;
@@ -95,7 +99,7 @@ TEST_P(ConvolverAccuracy, MatchesDirectConvolutionAtEveryBlockSize) {
     std::vector<std::int64_t> checked;
     for (std::int64_t t = 0; t < total; t += 97)
         checked.push_back(t);
-    const auto plan = planPartitions(length);
+    const auto plan = planPartitions(length, shape);
     for (const auto& segment : plan.segments)
         for (int edge : {segment.offset, segment.offset + segment.partitionSize})
             for (std::int64_t t = edge - 70; t < edge + 1600; ++t)
@@ -119,7 +123,7 @@ TEST_P(ConvolverAccuracy, MatchesDirectConvolutionAtEveryBlockSize) {
     for (const auto& blocks : blockLists) {
         SCOPED_TRACE(::testing::Message() << name << ", first block " << blocks.front());
         Convolver engine;
-        engine.install(load(mono(), {&response}));
+        engine.install(load(mono(), {&response}, 1, shape));
         const auto out = run(engine, input, total, blocks);
         double worst = 0.0;
         for (std::size_t i = 0; i < checked.size(); ++i)
@@ -136,10 +140,91 @@ TEST_P(ConvolverAccuracy, MatchesDirectConvolutionAtEveryBlockSize) {
 INSTANTIATE_TEST_SUITE_P(Lengths, ConvolverAccuracy,
                          ::testing::Values(Case{"one sample", 1}, Case{"one partition less one", 63},
                                            Case{"one partition and one", 65}, Case{"0.7 s", 33600},
-                                           Case{"12 s", 576000}, Case{"12 s at 192 kHz", 2304000}),
+                                           Case{"12 s", 576000}, Case{"12 s at 192 kHz", 2304000, 192000.0}),
                          [](const ::testing::TestParamInfo<Case>& param) {
                              return "length_" + std::to_string(param.param.length);
                          });
+
+// Silence in the input costs little: silent blocks are neither transformed
+// nor multiplied, and once everything the engine holds is zero it only counts
+// time. Through a burst, a silence longer than that and a second burst, the
+// output is the convolution at every block size with the same bits, exactly
+// silent once the first burst has rung out, and the engine says it rests from
+// its rest span after the burst until the next sound.
+TEST(Convolver, SilenceBetweenSoundsIsExactAndRests) {
+    const int length = 33600;
+    const auto response = noise(length, 11, 0.3 * length);
+    const auto plan = planPartitions(length);
+    const int restSpan = plan.coveredLength() + 4 * plan.largestPartition();
+    const int burst = 1500, secondAt = burst + restSpan + 7000;
+    Signal input = noise(burst, 5);
+    input.resize(static_cast<std::size_t>(secondAt), 0.0f);
+    const auto second = noise(burst, 6);
+    input.insert(input.end(), second.begin(), second.end());
+    const int total = static_cast<int>(input.size()) + length + 64;
+
+    std::vector<double> expected;
+    std::vector<std::int64_t> checked;
+    double peak = 0.0;
+    for (std::int64_t t = 0; t < total; t += 53) {
+        checked.push_back(t);
+        expected.push_back(directSample(input, response, t));
+        peak = std::max(peak, std::abs(expected.back()));
+    }
+
+    Signal first;
+    for (const auto& blocks : std::vector<std::vector<int>>{{1}, {64}, {512}, {4096}, mixedBlocks}) {
+        SCOPED_TRACE(::testing::Message() << "first block " << blocks.front());
+        Convolver engine;
+        engine.install(load(mono(), {&response}));
+        const auto out = run(engine, input, total, blocks);
+        for (std::size_t i = 0; i < checked.size(); ++i)
+            ASSERT_NEAR(out[static_cast<std::size_t>(checked[i])], expected[i], 1e-5 * peak) << checked[i];
+        EXPECT_TRUE(std::all_of(out.begin() + burst + plan.coveredLength() + 3 * plan.largestPartition(),
+                                out.begin() + secondAt, [](float x) { return x == 0.0f; }));
+        if (first.empty())
+            first = out;
+        else
+            EXPECT_TRUE(out == first) << "the output depends on the block size";
+    }
+
+    Convolver engine;
+    engine.install(load(mono(), {&response}));
+    EXPECT_TRUE(engine.atRest());  // nothing heard yet
+    run(engine, input, burst + restSpan - 64, {64});
+    EXPECT_FALSE(engine.atRest());
+    Signal rest(static_cast<std::size_t>(secondAt - burst - restSpan + 64), 0.0f);
+    run(engine, rest, static_cast<int>(rest.size()), {64});
+    EXPECT_TRUE(engine.atRest());
+    const Signal click = {1.0f};
+    run(engine, click, 1, {1});
+    EXPECT_FALSE(engine.atRest());
+}
+
+// Skipping silence at rest is processing it: the sound after it comes out in
+// the same bits.
+TEST(Convolver, SkippingSilenceAtRestIsProcessingIt) {
+    const auto response = noise(20000, 12, 5000.0);
+    const auto sound = noise(3000, 7);
+    const int restSpan = [&] {
+        const auto plan = planPartitions(20000);
+        return plan.coveredLength() + 4 * plan.largestPartition();
+    }();
+    Signal silence(static_cast<std::size_t>(restSpan), 0.0f);
+
+    Convolver worked, skipped;
+    for (auto* engine : {&worked, &skipped}) {
+        engine->install(load(mono(), {&response}));
+        run(*engine, sound, static_cast<int>(sound.size()), {256});
+        run(*engine, silence, restSpan, {256});
+        ASSERT_TRUE(engine->atRest());
+    }
+    run(worked, silence, 777 + 3 * 4096, {777, 4096});
+    skipped.skipSilence(777);
+    for (int i = 0; i < 3; ++i)
+        skipped.skipSilence(4096);
+    EXPECT_TRUE(run(worked, sound, 30000, {333}) == run(skipped, sound, 30000, {333}));
+}
 
 // The stage form: three inputs, each transformed once, into two outputs with
 // a gain per path.
@@ -263,6 +348,7 @@ TEST(Convolver, FlushesDenormalsWhileItProcesses) {
 
 TEST(PartitionPlan, SegmentsGrowAndStartTwoOfTheirPartitionsIn) {
     const auto plan = planPartitions(576000);
+    EXPECT_EQ(plan.largestPartition(), PlanShape{}.maxPartition);
     EXPECT_EQ(plan.directTaps, 64);
     ASSERT_GE(plan.segments.size(), 2u);
     EXPECT_EQ(plan.segments.front().offset, plan.basePartition);
@@ -276,6 +362,21 @@ TEST(PartitionPlan, SegmentsGrowAndStartTwoOfTheirPartitionsIn) {
     }
     EXPECT_EQ(planPartitions(1).segments.size(), 0u);
     EXPECT_EQ(planPartitions(65).segments.size(), 1u);
+}
+
+// The same seconds of response take about as many of the largest partitions
+// at every rate, so that the work per second of audio grows with the rate
+// rather than its square.
+TEST(PartitionPlan, TheLargestPartitionsCoverAboutTheSameTimeAtEveryRate) {
+    const auto largestCount = [](double rate) {
+        const auto plan = planPartitions(static_cast<int>(12.0 * rate), planShapeFor(rate));
+        return plan.segments.back().partitions;
+    };
+    const int at48 = largestCount(48000.0);
+    for (const double rate : {44100.0, 88200.0, 96000.0, 176400.0, 192000.0}) {
+        EXPECT_LE(largestCount(rate), at48 * 3 / 2) << rate;
+        EXPECT_GE(largestCount(rate), at48 * 2 / 3) << rate;
+    }
 }
 
 }  // namespace

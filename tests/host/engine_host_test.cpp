@@ -256,16 +256,21 @@ TEST_F(HostedReverb, SmallBlocksHearAChangeOfSpace) {
     EXPECT_TRUE(hear(cathedral, bedroomTail, 32)) << "the cathedral's response is never heard";
 }
 
-// An offline bounce with a change of space in the middle: after the switch it
-// is the material since the change played through the echo chamber's
-// response, as the core renders it.
+// An offline bounce with a change of space in the middle: once the switch has
+// run its course (the input moved over in 120 ms, the old response rung out,
+// the new one's tail of the move gone) it is the material since the change
+// played through the echo chamber's response, as the core renders it.
 TEST_F(HostedReverb, AnOfflineBounceHearsAChangeWhereItIsMade) {
     choose("Stereo input", 0, 3);
     plugin->setNonRealtime(true);
     prepare(2);
     const auto chamber = responseOf(22);
+    const double longest =
+        std::max(plugin->getTailLengthSeconds(), static_cast<double>(chamber.channels[0].size()) / rate);
 
-    const int changeBlock = 20, blocks = 60;
+    const int changeBlock = 20;
+    const auto settled = static_cast<std::size_t>(changeBlock * blockSize + (0.12 + longest) * rate + 1);
+    const int blocks = static_cast<int>((settled + static_cast<std::size_t>(0.2 * rate)) / blockSize);
     juce::Random random(5);
     std::vector<float> material(static_cast<std::size_t>(blocks * blockSize));
     for (auto& x : material)
@@ -281,11 +286,9 @@ TEST_F(HostedReverb, AnOfflineBounceHearsAChangeWhereItIsMade) {
         bounced.insert(bounced.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + blockSize);
     }
 
-    // The switch starts after the block of the change and lasts 120 ms; from
-    // then on the left output is the material since the change convolved with
-    // the left ear's response, looked at every 101st sample.
+    // The left output is the material since the change convolved with the
+    // left ear's response, looked at every 101st sample.
     const auto offset = static_cast<std::size_t>(changeBlock * blockSize);
-    const auto settled = static_cast<std::size_t>((changeBlock + 1) * blockSize + 0.12 * rate + 1);
     const auto& h = chamber.channels[0];
     std::vector<float> heard;
     std::vector<double> expected;
@@ -299,6 +302,80 @@ TEST_F(HostedReverb, AnOfflineBounceHearsAChangeWhereItIsMade) {
     EXPECT_LT(differenceDb(heard, expected), sameResponseDb);
     // Before the change, the bounce is the first space's, not silence.
     EXPECT_GT(energy(bounced, offset - blockSize, offset), 0.0);
+}
+
+/// An offline bounce through a fresh instance of the concert hall from one
+/// source: noise until noiseEnd, then silence, with "Distance" moved one step
+/// at changeAt (none when negative). Both channels, one after the other.
+std::vector<float> concertHallBounce(int length, int noiseEnd, int changeAt) {
+    auto instance = loadPlugin(rate, blockSize);
+    const auto set = [&](const char* name, float normalised) {
+        auto* p = parameterNamed(*instance, name);
+        p->beginChangeGesture();
+        p->setValueNotifyingHost(normalised);
+        p->endChangeGesture();
+    };
+    set("Space", 35.0f / 189.0f);
+    set("Stereo input", 0.0f);
+    set("Distance", 11.0f / 32.0f);
+    instance->setNonRealtime(true);
+    juce::AudioProcessor::BusesLayout buses;
+    buses.inputBuses.add(juce::AudioChannelSet::stereo());
+    buses.outputBuses.add(juce::AudioChannelSet::stereo());
+    instance->setBusesLayout(buses);
+    instance->prepareToPlay(rate, blockSize);
+
+    juce::Random random(31);
+    juce::AudioBuffer<float> buffer(2, blockSize);
+    juce::MidiBuffer midi;
+    std::vector<float> left, right;
+    for (int done = 0; done < length; done += blockSize) {
+        if (changeAt >= 0 && done <= changeAt && changeAt < done + blockSize)
+            set("Distance", 12.0f / 32.0f);
+        for (int i = 0; i < blockSize; ++i)
+            for (int c = 0; c < 2; ++c)
+                buffer.setSample(c, i, done + i < noiseEnd ? (random.nextFloat() - 0.5f) * 0.5f : 0.0f);
+        instance->processBlock(buffer, midi);
+        left.insert(left.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + blockSize);
+        right.insert(right.end(), buffer.getReadPointer(1), buffer.getReadPointer(1) + blockSize);
+    }
+    instance->releaseResources();
+    left.insert(left.end(), right.begin(), right.end());
+    return left;
+}
+
+// Through the bundle, offline: one step of "Distance" 50 ms after the noise
+// stops leaves the reverb of the noise ringing as it would have without the
+// step, window by window within 3 dB down to 80 dB below its loudest since the
+// step; and the bounce gives the same bits every time.
+TEST_F(HostedReverb, AStepOfDistanceKeepsWhatAlreadyRings) {
+    const int length = static_cast<int>(5.0 * rate), noiseEnd = static_cast<int>(2.0 * rate);
+    const int changeAt = static_cast<int>(2.05 * rate);
+    const auto unchanged = concertHallBounce(length, noiseEnd, -1);
+    const auto changed = concertHallBounce(length, noiseEnd, changeAt);
+    EXPECT_TRUE(concertHallBounce(length, noiseEnd, changeAt) == changed);
+
+    const auto window = static_cast<std::size_t>(rate / 10);
+    const auto windowEnergy = [&](const std::vector<float>& x, std::size_t w) {
+        // Both channels of the window.
+        const auto n = static_cast<std::size_t>(length);
+        return energy(x, w * window, (w + 1) * window) + energy(x, n + w * window, n + (w + 1) * window);
+    };
+    const auto first = static_cast<std::size_t>(changeAt + 0.3 * rate) / window + 1;
+    const auto last = static_cast<std::size_t>(length) / window;
+    double loudest = 0.0;
+    for (auto w = static_cast<std::size_t>(changeAt) / window; w < last; ++w)
+        loudest = std::max(loudest, windowEnergy(unchanged, w));
+    ASSERT_GT(loudest, 0.0);
+    int compared = 0;
+    for (auto w = first; w < last; ++w) {
+        if (windowEnergy(unchanged, w) < loudest * 1e-8)
+            continue;
+        ++compared;
+        EXPECT_NEAR(10.0 * std::log10(windowEnergy(changed, w) / windowEnergy(unchanged, w)), 0.0, 3.0)
+            << "window at " << static_cast<double>(w) * 0.1 << " s";
+    }
+    EXPECT_GE(compared, 10);
 }
 
 TEST_F(HostedReverb, MonoInputIsReverberatedOnBothSides) {

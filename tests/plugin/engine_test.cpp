@@ -104,7 +104,8 @@ struct EngineTest : ::testing::Test {
     }
 
     /// Processes silence until the engines have switched away from the given
-    /// set and no other switch is pending or running. (What the render thread
+    /// set, the set heard before has rung out, and no other switch is pending
+    /// or running. (What the render thread
     /// loaded may be read after that: it was written before the response was
     /// handed over, and nothing is loaded meanwhile.)
     bool switchedFrom(int set, std::chrono::milliseconds limit = hangLimit) {
@@ -114,7 +115,7 @@ struct EngineTest : ::testing::Test {
                 silence.clear();
                 processor.processBlock(silence, midi);
                 return !probe.renderRequested() && !probe.newIrReady() && !probe.switching() &&
-                       probe.currentSet() != set && probe.currentSetHoldsInstalled();
+                       !probe.ringing() && probe.currentSet() != set && probe.currentSetHoldsInstalled();
             },
             limit, blockDuration);
     }
@@ -183,7 +184,8 @@ TEST_F(EngineTest, ChangedSpaceIsHeardAfterTheSwitch) {
 
 // Distances 11/32 to 13/32 in the bedroom give responses of one length: each
 // switch waits for the generation just installed, not a length, and the set
-// faded into starts from silence, so the click after it is the fresh one.
+// switched to starts from silence: once the set heard before has rung out,
+// the click after it is the fresh one.
 TEST_F(EngineTest, EqualLengthResponsesInARowAreEachHeard) {
     set(ids::stereoinput, 0.0f);
     prepare();
@@ -287,8 +289,8 @@ TEST_F(EngineTest, OfTwoQuickChangesOnlyTheSecondIsLoaded) {
 }
 
 // While the audio thread feeds the next set's engines (from the hand-over of
-// a response until the crossfade into it ends) the render thread loads nothing
-// into them: the next response waits for the switch to run its course.
+// a response until the input has moved over to it) the render thread loads
+// nothing into them: the next response waits for the switch to run its course.
 TEST_F(EngineTest, ANewResponseWaitsUntilTheSwitchBeforeItHasRunItsCourse) {
     set(ids::stereoinput, 0.0f);
     prepare();
@@ -628,27 +630,26 @@ TEST(SetSwitchWait, CountsSamplesNotBlocks) {
     SetSwitch setSwitch;
     setSwitch.prepare(rate);
     setSwitch.reset(0);
-    juce::AudioBuffer<float> current(2, 32), loaded(2, 32);
-    current.clear();
-    loaded.clear();
     setSwitch.handOver.loadedSet = 1;
     setSwitch.handOver.installedGeneration = 7;
     setSwitch.handOver.responseReady = true;
     setSwitch.beginBlock();
     for (int done = 0; done < static_cast<int>(rate * 1.9); done += 32) {
         setSwitch.beginBlock();
-        setSwitch.process(current, loaded, 32, 6);
+        setSwitch.awaitLoadedSet(6, 1000, 32);
     }
-    EXPECT_TRUE(setSwitch.handOver.waiting.load());
-    setSwitch.process(current, loaded, 32, 7);
+    EXPECT_TRUE(setSwitch.awaitingLoadedSet());
+    setSwitch.awaitLoadedSet(7, 1000, 32);
     EXPECT_TRUE(setSwitch.handOver.crossfading.load());
+    EXPECT_EQ(setSwitch.currentSet(), 1);
 
     setSwitch.reset(0);
     setSwitch.handOver.responseReady = true;
     setSwitch.beginBlock();
     for (int done = 0; done < static_cast<int>(rate * 2.1); done += 32)
-        setSwitch.process(current, loaded, 32, 6);
-    EXPECT_FALSE(setSwitch.handOver.waiting.load());
+        setSwitch.awaitLoadedSet(6, 1000, 32);
+    EXPECT_FALSE(setSwitch.awaitingLoadedSet());
+    EXPECT_EQ(setSwitch.currentSet(), 0);
 }
 
 TEST_F(EngineTest, SmallBlocksHearAChange) {
@@ -669,13 +670,22 @@ TEST_F(EngineTest, SmallBlocksHearAChange) {
 }
 
 // Offline, every block waits for the response its settings ask for: a change
-// of space in the middle of a bounce is heard at once, and after the switch
-// the bounce equals the same material played with that space from the start.
+// of space in the middle of a bounce is heard at once, and once the switch has
+// run its course the bounce equals the same material played with that space
+// from the change on.
 TEST_F(EngineTest, AnOfflineBounceHearsAChangeWhereItIsMade) {
     set(ids::stereoinput, 0.0f);
     processor.setNonRealtime(true);
     prepare();
-    const int changeBlock = 20, blocks = 80;
+    const auto oldLength = static_cast<std::size_t>(probe.currentIrLength());
+    const auto newLength = renderSpace(22, {.distance = 11.0 / 32.0, .sampleRate = rate}).channels[0].size();
+    // From the block of the change the input moves over to the new set in
+    // 120 ms: the set heard before rings for its length at most after that,
+    // and what the new set heard of the move for the new length.
+    const int changeBlock = 20;
+    const auto settled =
+        static_cast<std::size_t>(changeBlock * blockSize + 0.12 * rate + 1) + std::max(oldLength, newLength);
+    const int blocks = static_cast<int>((settled + static_cast<std::size_t>(0.2 * rate)) / blockSize);
     juce::Random random(11);
     std::vector<float> material(static_cast<std::size_t>(blocks * blockSize));
     for (auto& x : material)
@@ -704,8 +714,6 @@ TEST_F(EngineTest, AnOfflineBounceHearsAChangeWhereItIsMade) {
     reference.prepareToPlay(rate, blockSize);
     const auto played = bounce(reference, changeBlock, -1, 22.0f);
 
-    // The switch starts after the block of the change and lasts 120 ms.
-    const auto settled = static_cast<std::size_t>((changeBlock + 1) * blockSize + 0.12 * rate + 1);
     const auto offset = static_cast<std::size_t>(changeBlock * blockSize);
     float peak = 0.0f, worst = 0.0f;
     for (std::size_t i = settled; i < bounced.size(); ++i) {

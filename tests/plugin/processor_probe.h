@@ -42,6 +42,13 @@ struct ProcessorProbe {
     bool newIrReady() const { return handOver().responseReady.load(); }
     bool crossfading() const { return handOver().crossfading.load(); }
     bool switching() const { return handOver().crossfading.load() || handOver().waiting.load(); }
+    /// The set heard before the last switch still rings.
+    bool ringing() const { return handOver().ringing.load(); }
+    /// Whether the last block rested on silence.
+    bool resting() const { return processor.idling.rests(); }
+    /// Resting blocks do their work all the same: the output as if the
+    /// processor never rested.
+    void neverSkipWork() { processor.idling.skipsWork = false; }
     int currentSet() const { return handOver().currentSet.load(); }
     const RenderRequest& loadedRequest() const { return processor.loadedRequest; }
     const std::vector<RenderCacheEntry>& cache() const { return processor.renderCache; }
