@@ -29,7 +29,7 @@ void CorvaneProcessor::stopRenderThread() {
     // Wake a waiting loop at once instead of letting it sit out its wait; a
     // render in progress sees the exit too and is abandoned.
     signalThreadShouldExit();
-    renderEvent.signal();
+    renderWake.signal();
     stopThread(threadStopTimeoutMs);
 }
 

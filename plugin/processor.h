@@ -20,6 +20,7 @@
 #include "plugin/input_stages.h"
 #include "plugin/render_cache.h"
 #include "plugin/render_request.h"
+#include "plugin/render_wake.h"
 #include "plugin/set_switch.h"
 #include "plugin/wet_stages.h"
 #include "renderer/records.h"
@@ -139,7 +140,7 @@ private:
 
     std::vector<RenderCacheEntry> renderCache;
     int cacheClock = 0;
-    juce::WaitableEvent renderEvent;
+    RenderWake renderWake;
     /// How long the idle render thread waits for a request before it
     /// pre-renders neighbours; tests lengthen it.
     int idleWaitMs = 200;

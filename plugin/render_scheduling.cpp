@@ -24,7 +24,7 @@ constexpr int neighbourOffsets[] = {+1, -1, +2, -2, +3, -3};
 void CorvaneProcessor::run() {
     const RenderStop toldToExit = [this] { return threadShouldExit(); };
     while (!threadShouldExit()) {
-        const bool woken = renderEvent.wait(idleWaitMs);
+        const bool woken = renderWake.wait(idleWaitMs);
         engineSets.collectRetired();
         if (threadShouldExit())
             return;

@@ -84,8 +84,9 @@ void CorvaneProcessor::requestResponse(const RenderRequest& request) {
         return;
     lastRequestedRequest = request;
     ++requestsMade;
-    renderRequested = true;
-    renderEvent.signal();
+    // One wake per request the render thread has not taken up yet.
+    if (!renderRequested.exchange(true))
+        renderWake.signal();
 }
 
 void CorvaneProcessor::takeWetInput(const juce::AudioBuffer<float>& buffer, int numIns,
