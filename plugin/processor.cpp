@@ -65,7 +65,6 @@ void CorvaneProcessor::prepareToPlay(double sampleRate, int maximumBlockSize) {
     cacheClock = 0;
     hasLoadedIr = false;
     setSwitch.reset(0);
-    spaceSelection.reset();
 
     // No audio runs yet: the current set takes its response up here, before
     // the first block.

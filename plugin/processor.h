@@ -12,7 +12,6 @@
 #include "parameters/choices.h"
 #include "parameters/layout.h"
 #include "parameters/parameter_set.h"
-#include "parameters/space_selection.h"
 #include "pipeline/room_render.h"
 #include "plugin/decay_curves.h"
 #include "plugin/engine_sets.h"
@@ -22,6 +21,7 @@
 #include "plugin/render_request.h"
 #include "plugin/render_wake.h"
 #include "plugin/set_switch.h"
+#include "plugin/space_selection_timer.h"
 #include "plugin/wet_stages.h"
 #include "renderer/records.h"
 #include "renderer/render_stop.h"
@@ -78,8 +78,6 @@ private:
     /// Tells the render thread to exit, wakes it and waits for it.
     void stopRenderThread();
 
-    void syncSpaceSelection();
-
     // Render scheduling. The loop's steps take the render thread's exit test
     // as an argument, so that they can also run on another thread.
     void serviceRenderRequest(const RenderStop& toldToExit);
@@ -122,14 +120,13 @@ private:
     const ParameterSet parameters{parameterState};
     std::shared_ptr<const RoomRender> customRoom;
     HostTextNotifier hostTexts{*this, {spaceIndexCell, roomSizeCell, decayCell, tempoCell}};
+    SpaceSelectionTimer spaceSelection{parameters};
 
     MonoDetection monoDetection;
     PreDelay preDelay;
     EngineSets engineSets;
     SetSwitch setSwitch;
     juce::AudioBuffer<float> wetBuffer, loadedSetWetBuffer;
-
-    SpaceSelection spaceSelection;
 
     DeviceStage deviceStage;
     int lastDeviceIndex = -1;

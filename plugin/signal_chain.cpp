@@ -47,7 +47,6 @@ void CorvaneProcessor::processPiece(juce::AudioBuffer<float>& buffer) {
     spaceIndexCell->store(space);
     roomSizeCell->store(parameters.roomSize.get());
     decayCell->store(parameters.decay.get());
-    syncSpaceSelection();
     if (n == 0)
         return;
 
@@ -156,10 +155,6 @@ void CorvaneProcessor::applyOutputGain(juce::AudioBuffer<float>& buffer, int n) 
         for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
             buffer.getWritePointer(channel)[i] *= gain;
     }
-}
-
-void CorvaneProcessor::syncSpaceSelection() {
-    spaceSelection.sync(parameters);
 }
 
 }  // namespace corvane

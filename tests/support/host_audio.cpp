@@ -6,29 +6,10 @@
 #include <cmath>
 #include <iostream>
 
-namespace juce::detail {
-// One step of the Linux message loop: what MessageManager's own loop runs.
-bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
-}  // namespace juce::detail
-
 namespace corvane::testing {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-
-void pumpMessages(std::chrono::milliseconds duration) {
-    const auto end = Clock::now() + duration;
-    while (Clock::now() < end)
-        if (!juce::detail::dispatchNextMessageOnSystemQueue(true))
-            std::this_thread::sleep_for(1ms);
-}
-
-bool pumpMessagesUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
-    const auto end = Clock::now() + limit;
-    while (!condition() && Clock::now() < end)
-        pumpMessages(2ms);
-    return condition();
-}
 
 void edit(juce::AudioProcessorParameter& parameter, float normalised) {
     parameter.beginChangeGesture();

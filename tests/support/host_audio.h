@@ -12,22 +12,12 @@
 
 #include "support/allocation_trap.h"
 #include "support/lock_trap.h"
+#include "support/message_pump.h"
 
 namespace corvane::testing {
 
 /// +24 dBFS: no output may reach it for a full-scale input.
 inline constexpr float peakLimit = 15.848932f;
-
-/// Runs the pending messages of the test's message thread (timers,
-/// asynchronous updates) for a while, as a host's message loop does between
-/// its own work.
-void pumpMessages(std::chrono::milliseconds duration);
-
-/// Runs the pending messages of the test's message thread until the
-/// condition holds, for at most the limit, which only a hung run reaches.
-/// Whether it holds.
-bool pumpMessagesUntil(const std::function<bool()>& condition,
-                       std::chrono::milliseconds limit = std::chrono::minutes(2));
 
 /// Sets a parameter as a host does for a user's edit on its message thread.
 void edit(juce::AudioProcessorParameter& parameter, float normalised);
