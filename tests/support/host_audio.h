@@ -24,8 +24,9 @@ void edit(juce::AudioProcessorParameter& parameter, float normalised);
 
 /// A host's audio thread: plays full-scale noise through a processor in
 /// blocks of the given sizes in turn, at about four times real time, with the
-/// allocation and lock traps armed from its first block to its last. Keeps
-/// the peak and energy of the output.
+/// allocation and lock traps armed in every call of the processor's
+/// processBlock, from its first block to its last. Keeps the peak and energy
+/// of the output.
 class AudioThread {
 public:
     struct Settings {
@@ -75,8 +76,8 @@ private:
     std::thread thread;
 };
 
-/// The locks that the framework took on audio threads, printed with the
-/// test's output when it goes.
+/// The locks accepted on audio threads, printed with the test's output when
+/// it goes.
 class LockTally {
 public:
     LockTally() = default;
@@ -93,8 +94,10 @@ private:
 };
 
 /// The output stayed finite and below +24 dBFS, nothing that `counts`
-/// accepts allocated on the audio thread, and our own code took no lock there.
+/// accepts allocated or released memory in processBlock, and no lock was
+/// taken there but those `accepted` names (none unless given).
 void expectSoundAndRealtimeSafe(const AudioThread& audio,
-                                const std::function<bool(const AllocationSite&)>& counts);
+                                const std::function<bool(const AllocationSite&)>& counts,
+                                const std::function<bool(const LockSite&)>& accepted = {});
 
 }  // namespace corvane::testing
