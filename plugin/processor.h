@@ -82,10 +82,10 @@ private:
     // as an argument, so that they can also run on another thread.
     void serviceRenderRequest(const RenderStop& toldToExit);
     RenderCacheEntry* findCachedResponse(const RenderRequest& request);
-    /// The entry rendered for the request, or none when the thread was told
-    /// to exit before the render finished. Making room in the cache spares the
-    /// loaded response always, and the spared requests' entries while it can.
-    RenderCacheEntry* renderResponse(const RenderRequest& request, const RenderStop& toldToExit,
+    /// The entry rendered for the request, or none when the render was
+    /// stopped before it finished. Making room in the cache spares the loaded
+    /// response always, and the spared requests' entries while it can.
+    RenderCacheEntry* renderResponse(const RenderRequest& request, const RenderStop& stop,
                                      std::span<const RenderRequest> spared = {});
     /// Loads a response into the engines: from the render thread into the idle
     /// set (asking toldToExit while it waits for that set to be free), or,
