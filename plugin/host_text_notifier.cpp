@@ -16,9 +16,10 @@ HostTextNotifier::~HostTextNotifier() {
     stopTimer();
 }
 
-std::array<float, 4> HostTextNotifier::readCells() const {
+std::array<float, 5> HostTextNotifier::readCells() const {
     return {static_cast<float>(cells.spaceIndexCell->load()), cells.roomSizeCell->load(),
-            cells.decayCell->load(), cells.tempoCell->load()};
+            cells.decayCell->load(), cells.tempoCell->load(),
+            static_cast<float>(cells.dryReasonCell->load())};
 }
 
 bool HostTextNotifier::readTexts() {

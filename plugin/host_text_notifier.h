@@ -33,13 +33,13 @@ private:
     };
 
     void timerCallback() override;
-    std::array<float, 4> readCells() const;
+    std::array<float, 5> readCells() const;
     /// Reads every text again; true when one changed at an unchanged value.
     bool readTexts();
 
     juce::AudioProcessor& processor;
     SharedCells cells;
-    std::array<float, 4> cellsSeen{};
+    std::array<float, 5> cellsSeen{};
     std::vector<Shown> shown;
 };
 

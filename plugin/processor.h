@@ -75,6 +75,9 @@ private:
     friend struct ProcessorProbe;
 
     void run() override;
+    /// prepareToPlay's work, which may throw (out of memory for the response).
+    void prepareToRender(double sampleRate, int maximumBlockSize);
+    bool playsDry() const noexcept { return dryReasonCell->load() != 0; }
     /// Tells the render thread to exit, wakes it and waits for it.
     void stopRenderThread();
 
@@ -116,10 +119,12 @@ private:
     std::shared_ptr<std::atomic<float>> roomSizeCell = std::make_shared<std::atomic<float>>(1.0f);
     std::shared_ptr<std::atomic<float>> decayCell = std::make_shared<std::atomic<float>>(1.0f);
     std::shared_ptr<std::atomic<float>> tempoCell = std::make_shared<std::atomic<float>>(120.0f);
+    /// Set while the processor plays dry because preparing failed.
+    std::shared_ptr<std::atomic<int>> dryReasonCell = std::make_shared<std::atomic<int>>(0);
     juce::AudioProcessorValueTreeState parameterState;
     const ParameterSet parameters{parameterState};
     std::shared_ptr<const RoomRender> customRoom;
-    HostTextNotifier hostTexts{*this, {spaceIndexCell, roomSizeCell, decayCell, tempoCell}};
+    HostTextNotifier hostTexts{*this, {spaceIndexCell, roomSizeCell, decayCell, tempoCell, dryReasonCell}};
     SpaceSelectionTimer spaceSelection{parameters};
 
     MonoDetection monoDetection;

@@ -25,12 +25,12 @@ void CorvaneProcessor::run() {
     const RenderStop toldToExit = [this] { return threadShouldExit(); };
     while (!threadShouldExit()) {
         const bool woken = renderWake.wait(idleWaitMs);
-        engineSets.collectRetired();
         if (threadShouldExit())
             return;
         bool serving = false;
         std::uint64_t served = 0;
         try {
+            engineSets.collectRetired();
             if (renderRequested.exchange(false)) {
                 serving = true;
                 served = requestsMade.load();
@@ -38,9 +38,11 @@ void CorvaneProcessor::run() {
             } else if (!woken) {
                 preRenderNeighbours(toldToExit);
             }
-        } catch (const std::bad_alloc&) {
-            // Out of memory for this render: the response loaded before plays
-            // on, and the thread takes up the next request.
+        } catch (...) {
+            // Whatever failed (out of memory for this render, most likely),
+            // the response loaded before plays on and the thread takes up the
+            // next request: an exception left to end the thread would leave
+            // every later change unheard.
         }
         if (serving) {
             requestsServed = served;

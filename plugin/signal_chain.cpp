@@ -10,6 +10,13 @@ void CorvaneProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::Midi
     juce::ScopedNoDenormals noDenormals;
     const int piece = wetBuffer.getNumSamples();
     const int n = buffer.getNumSamples();
+    if (playsDry()) {
+        // Preparing failed: the input passes as it came, a mono one to both sides.
+        for (int channel = std::max(1, getTotalNumInputChannels()); channel < buffer.getNumChannels();
+             ++channel)
+            buffer.copyFrom(channel, 0, buffer, 0, 0, n);
+        return;
+    }
     // Before the first prepareToPlay there is nothing to play the audio through.
     if (piece == 0)
         return;
