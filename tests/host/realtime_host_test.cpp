@@ -1,9 +1,6 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <chrono>
-#include <functional>
-
 #include "catalogue/categories.h"
 #include "catalogue/spaces.h"
 #include "host/vst3_host.h"
@@ -12,8 +9,6 @@
 
 namespace corvane::host {
 namespace {
-
-using namespace std::chrono_literals;
 
 /// The step a hosted parameter stands at.
 int stepOf(const juce::AudioProcessorParameter& parameter) {
@@ -39,20 +34,15 @@ TEST(HostRealtime, ProcessBlockTakesNoLockThroughChangesOfSpace) {
     auto* random = parameterNamed(*plugin, "Random space");
     auto* distance = parameterNamed(*plugin, "Distance");
     ASSERT_TRUE(space && category && position && random && distance);
-    const auto followed = [](const std::function<bool()>& condition) {
-        const auto end = std::chrono::steady_clock::now() + 30s;
-        while (!condition() && std::chrono::steady_clock::now() < end)
-            testing::pumpMessages(5ms);
-        return condition();
-    };
 
     plugin->prepareToPlay(48000.0, 256);
     testing::AudioThread audio(*plugin, {.blockSizes = {256, 100, 1}});
     editStep(*category, 2);
-    EXPECT_TRUE(followed([&] { return stepOf(*space) == spacesInCategory(2).front(); }));
+    EXPECT_TRUE(testing::pumpMessagesUntil([&] { return stepOf(*space) == spacesInCategory(2).front(); }));
     const int before = stepOf(*space);
     testing::edit(*random, 1.0f);
-    EXPECT_TRUE(followed([&] { return stepOf(*space) != before && random->getValue() < 0.5f; }));
+    EXPECT_TRUE(
+        testing::pumpMessagesUntil([&] { return stepOf(*space) != before && random->getValue() < 0.5f; }));
     testing::edit(*distance, 0.8f);
     audio.playFor(40);
     audio.stop();

@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <chrono>
-
 #include "host/vst3_host.h"
 #include "support/message_pump.h"
 
@@ -64,11 +62,8 @@ TEST(Vst3ValueTexts, RoomTextsFollowTheProcessedSpace) {
     process();
     EXPECT_EQ(roomInfo->getCurrentValueAsText(), "6.0 by 7.0 by 5.0 metres, 66 millisecond decay");
     // The handles follow on the plug-in's message thread, which the host's
-    // message loop runs; bounded only to end a hung run.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (category->getCurrentValueAsText() != "Unusual, 12 spaces" &&
-           std::chrono::steady_clock::now() < end)
-        testing::pumpMessages(std::chrono::milliseconds(5));
+    // message loop runs.
+    testing::pumpMessagesUntil([&] { return category->getCurrentValueAsText() == "Unusual, 12 spaces"; });
     EXPECT_EQ(category->getCurrentValueAsText(), "Unusual, 12 spaces");
     plugin->releaseResources();
 }

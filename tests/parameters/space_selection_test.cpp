@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <functional>
-
 #include "catalogue/categories.h"
 #include "catalogue/spaces.h"
 #include "parameters/ids.h"
@@ -145,13 +142,6 @@ TEST(SpaceSelectionInProcessor, FollowsTheHandlesOnTheMessageThread) {
         buffer.clear();
         processor.processBlock(buffer, midi);
     };
-    // Messages run until the condition holds; bounded only to end a hung run.
-    auto followed = [](const std::function<bool()>& condition) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!condition() && std::chrono::steady_clock::now() < end)
-            testing::pumpMessages(std::chrono::milliseconds(5));
-        return condition();
-    };
 
     processor.prepareToPlay(48000.0, 256);
     process();
@@ -159,7 +149,7 @@ TEST(SpaceSelectionInProcessor, FollowsTheHandlesOnTheMessageThread) {
     // The audio thread alone changes nothing: the handle waits for its tick.
     process();
     EXPECT_EQ(raw(ids::scene), 0);
-    ASSERT_TRUE(followed([&] { return raw(ids::scene) == kVocalBooth; }));
+    ASSERT_TRUE(testing::pumpMessagesUntil([&] { return raw(ids::scene) == kVocalBooth; }));
     EXPECT_EQ(raw(ids::categoryposition), 0);
     EXPECT_EQ(positionHandle->getCurrentValueAsText(), "1 of 26, Bedroom");
     process();
@@ -167,7 +157,7 @@ TEST(SpaceSelectionInProcessor, FollowsTheHandlesOnTheMessageThread) {
 
     processor.releaseResources();
     set(ids::categoryposition, 14.0f);
-    ASSERT_TRUE(followed([&] { return raw(ids::scene) == kDanceStudio; }));
+    ASSERT_TRUE(testing::pumpMessagesUntil([&] { return raw(ids::scene) == kDanceStudio; }));
 }
 
 }  // namespace

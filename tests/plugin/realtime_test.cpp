@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
-#include <functional>
 
 #include "catalogue/categories.h"
 #include "catalogue/spaces.h"
@@ -12,8 +10,6 @@
 
 namespace corvane {
 namespace {
-
-using namespace std::chrono_literals;
 
 /// Counts the parameter changes the host hears of off the message thread.
 struct HostListener : juce::AudioProcessorListener {
@@ -43,21 +39,16 @@ TEST(Realtime, ProcessBlockNeitherLocksNorAllocatesNorTellsTheHost) {
     HostListener host;
     static_cast<juce::AudioProcessor&>(processor).addListener(&host);
     processor.prepareToPlay(48000.0, 256);
-    const auto followed = [](const std::function<bool()>& condition) {
-        const auto end = std::chrono::steady_clock::now() + 20s;
-        while (!condition() && std::chrono::steady_clock::now() < end)
-            testing::pumpMessages(5ms);
-        return condition();
-    };
 
     testing::AudioThread audio(processor, {.blockSizes = {256, 100, 1}});
     testing::edit(category, category.convertTo0to1(2.0f));
-    ASSERT_TRUE(followed([&] { return plain(space) == spacesInCategory(2).front(); }));
+    ASSERT_TRUE(testing::pumpMessagesUntil([&] { return plain(space) == spacesInCategory(2).front(); }));
     testing::edit(position, position.convertTo0to1(3.0f));
-    ASSERT_TRUE(followed([&] { return plain(space) == spacesInCategory(2)[3]; }));
+    ASSERT_TRUE(testing::pumpMessagesUntil([&] { return plain(space) == spacesInCategory(2)[3]; }));
     const int before = plain(space);
     testing::edit(random, 1.0f);
-    ASSERT_TRUE(followed([&] { return plain(space) != before && random.getValue() < 0.5f; }));
+    ASSERT_TRUE(
+        testing::pumpMessagesUntil([&] { return plain(space) != before && random.getValue() < 0.5f; }));
     testing::edit(*state.getParameter(ids::distance), 0.8f);
     audio.playFor(40);
     audio.stop();
