@@ -10,6 +10,17 @@ namespace corvane {
 
 namespace {
 
+// FFTW keeps one planner per process, shared by every user of the library:
+// another plug-in in the same host planning at the same time as we do would
+// corrupt it. FFTW's own planner lock, installed as the library that holds
+// this is loaded (before anything here plans), makes every plan made or
+// destroyed through the shared library, by anyone, wait its turn.
+[[maybe_unused]] const bool plannerThreadSafe = [] {
+    fftwf_make_planner_thread_safe();
+    return true;
+}();
+
+// Guards the cache of plans.
 std::mutex plannerLock;
 
 RealTransform plan(int size) {

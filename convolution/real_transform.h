@@ -24,9 +24,10 @@ struct RealTransform {
 };
 
 /// The transforms of one size, planned on first use and kept until the
-/// process ends or the module holding them is unloaded. FFTW's planner is not thread-safe: plans are made
-/// under one lock, so this is called only where waiting is allowed (loading a response, never the audio
-/// thread).
+/// process ends or the module holding them is unloaded. Plans are made under
+/// FFTW's planner lock, which every user of the library in the process shares,
+/// so this is called only where waiting is allowed (loading a response, never
+/// the audio thread).
 const RealTransform& realTransform(int size);
 
 }  // namespace corvane

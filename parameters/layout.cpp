@@ -147,7 +147,10 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout(const 
                      decayFactor = cells.decayCell](float value) {
         return distanceText(value, space->load(), size->load(), decayFactor->load());
     };
-    auto roomInfo = [space = cells.spaceIndexCell, size = cells.roomSizeCell](float) {
+    auto roomInfo = [space = cells.spaceIndexCell, size = cells.roomSizeCell,
+                     dry = cells.dryReasonCell](float) {
+        if (const auto reason = static_cast<DryReason>(dry->load()); reason != DryReason::none)
+            return dryReasonText(reason);
         return roomInfoText(space->load(), size->load());
     };
     auto preDelaySync = [tempo = cells.tempoCell](int entry) {

@@ -16,6 +16,8 @@ struct SharedCells {
     std::shared_ptr<std::atomic<float>> roomSizeCell;
     std::shared_ptr<std::atomic<float>> decayCell;
     std::shared_ptr<std::atomic<float>> tempoCell;
+    /// The DryReason of a processor whose preparation failed.
+    std::shared_ptr<std::atomic<int>> dryReasonCell;
 };
 
 /// One entry of the synchronised pre-delay choice: a note value in beats.

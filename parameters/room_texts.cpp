@@ -149,4 +149,17 @@ juce::String roomInfoText(const RoomRender& room) {
     return roomInfoOf(room.row, buildRoomModel(room), room.placement.size);
 }
 
+juce::String dryReasonText(DryReason reason) {
+    switch (reason) {
+        case DryReason::none:
+            return {};
+        case DryReason::outOfMemory:
+            return "playing dry: not enough memory for this space at this sample rate (switch the "
+                   "plug-in off and on to try again)";
+        case DryReason::failed:
+            break;
+    }
+    return "playing dry: this space could not be prepared (switch the plug-in off and on to try again)";
+}
+
 }  // namespace corvane

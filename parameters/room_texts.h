@@ -41,4 +41,11 @@ juce::String roomInfoText(int space, float size);
 /// The same for a room that need not be in the table (a user's room), at its size.
 juce::String roomInfoText(const RoomRender& room);
 
+/// Why the reverb plays dry, if it does: its response could not be prepared.
+enum class DryReason { none, outOfMemory, failed };
+
+/// "Room info" while the reverb plays dry: why, and how to try again (the
+/// host prepares it again when it is switched off and on).
+juce::String dryReasonText(DryReason reason);
+
 }  // namespace corvane

@@ -8,16 +8,17 @@ namespace corvane {
 
 /// Keeps "Space", "Category", "Space in category" and "Random space"
 /// consistent: a change of a handle becomes a change of "Space", and the
-/// handles follow wherever "Space" goes. Runs on the audio thread once per
-/// block; it allocates nothing and takes no lock of its own.
+/// handles follow wherever "Space" goes. It sets parameters as a person does,
+/// so it runs on the message thread: the plug-in's SpaceSelectionTimer, or the
+/// command-line tool before it plays.
 class SpaceSelection {
 public:
     /// Forgets the settled space, so that the next sync sets both handles
     /// from "Space".
     void reset();
 
-    /// Turns this block's handle changes into a space and sets the handles
-    /// to match it. A direct change of "Space" wins over the handles.
+    /// Turns the handles' changes since the last sync into a space and sets
+    /// the handles to match it. A direct change of "Space" wins over the handles.
     void sync(const ParameterSet& parameters);
 
 private:

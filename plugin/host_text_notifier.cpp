@@ -16,9 +16,10 @@ HostTextNotifier::~HostTextNotifier() {
     stopTimer();
 }
 
-std::array<float, 4> HostTextNotifier::readCells() const {
+HostTextNotifier::Cells HostTextNotifier::readCells() const {
     return {static_cast<float>(cells.spaceIndexCell->load()), cells.roomSizeCell->load(),
-            cells.decayCell->load(), cells.tempoCell->load()};
+            cells.decayCell->load(), cells.tempoCell->load(),
+            static_cast<float>(cells.dryReasonCell->load())};
 }
 
 bool HostTextNotifier::readTexts() {
@@ -36,9 +37,22 @@ bool HostTextNotifier::readTexts() {
 }
 
 void HostTextNotifier::timerCallback() {
+    check(juce::Time::getMillisecondCounterHiRes());
+}
+
+void HostTextNotifier::check(double nowMs) {
     const auto now = readCells();
     if (now == cellsSeen)
         return;
+    auto withSeenTempo = now;
+    withSeenTempo[tempoIndex] = cellsSeen[tempoIndex];
+    if (withSeenTempo == cellsSeen) {
+        // Only the tempo moved: the change stays unseen until the interval
+        // has passed, so the last tempo of a ramp is read too.
+        if (nowMs - lastTempoReadMs < tempoIntervalMs)
+            return;
+        lastTempoReadMs = nowMs;
+    }
     cellsSeen = now;
     if (readTexts())
         processor.updateHostDisplay(juce::AudioProcessor::ChangeDetails().withParameterInfoChanged(true));

@@ -23,23 +23,36 @@ public:
     /// Often enough that a host shows a new text within a tenth of a second.
     static constexpr int intervalMs = 50;
 
+    /// While only the tempo moves (a tempo ramp, which changes the synced
+    /// pre-delay's text at every step), the texts are read again at most this
+    /// often: each reading may make the host read every parameter again.
+    static constexpr double tempoIntervalMs = 1000.0;
+
     HostTextNotifier(juce::AudioProcessor& processor, SharedCells cells);
     ~HostTextNotifier() override;
+
+    /// Message thread: compares the cells with what it saw last, at a time in
+    /// milliseconds (the timer's, or a test's), and tells the host when a
+    /// text changed alone.
+    void check(double nowMs);
 
 private:
     struct Shown {
         float value = 0.0f;
         juce::String text;
     };
+    using Cells = std::array<float, 5>;
+    static constexpr std::size_t tempoIndex = 3;
 
     void timerCallback() override;
-    std::array<float, 4> readCells() const;
+    Cells readCells() const;
     /// Reads every text again; true when one changed at an unchanged value.
     bool readTexts();
 
     juce::AudioProcessor& processor;
     SharedCells cells;
-    std::array<float, 4> cellsSeen{};
+    Cells cellsSeen{};
+    double lastTempoReadMs = -tempoIntervalMs;
     std::vector<Shown> shown;
 };
 

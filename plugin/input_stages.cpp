@@ -40,7 +40,9 @@ void MonoDetection::process(const juce::AudioBuffer<float>& input, int numSample
         }
         if (mid > numSamples * 4e-9) {
             if (side < mid * 1e-6) {
-                monoSamples += numSamples;
+                // Counted up to the detection only: hours of mono input would
+                // take the count past the range of an int.
+                monoSamples = std::min(monoSamples + numSamples, samplesToDetect);
                 if (monoSamples >= samplesToDetect)
                     detected = true;
             } else if (side > mid * 1e-5) {

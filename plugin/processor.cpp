@@ -2,8 +2,11 @@
 
 #include <cmath>
 #include <limits>
+#include <new>
+#include <stdexcept>
 
 #include "catalogue/spaces.h"
+#include "parameters/room_texts.h"
 #include "plugin/editor/corvane_editor.h"
 #include "plugin/pre_delay.h"
 
@@ -18,8 +21,9 @@ CorvaneProcessor::CorvaneProcessor()
                                .withInput("Input", juce::AudioChannelSet::stereo(), true)
                                .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
       juce::Thread("Corvane render"),
-      parameterState(*this, nullptr, "CORVANE",
-                     createParameterLayout({spaceIndexCell, roomSizeCell, decayCell, tempoCell})) {}
+      parameterState(
+          *this, nullptr, "CORVANE",
+          createParameterLayout({spaceIndexCell, roomSizeCell, decayCell, tempoCell, dryReasonCell})) {}
 
 CorvaneProcessor::~CorvaneProcessor() {
     stopRenderThread();
@@ -29,7 +33,7 @@ void CorvaneProcessor::stopRenderThread() {
     // Wake a waiting loop at once instead of letting it sit out its wait; a
     // render in progress sees the exit too and is abandoned.
     signalThreadShouldExit();
-    renderEvent.signal();
+    renderWake.signal();
     stopThread(threadStopTimeoutMs);
 }
 
@@ -39,7 +43,28 @@ const juce::String CorvaneProcessor::getName() const {
 
 void CorvaneProcessor::prepareToPlay(double sampleRate, int maximumBlockSize) {
     stopRenderThread();
+    // Nothing reaches the host: a response that cannot be prepared (a large
+    // space on a stage at a high rate, on a machine short of memory) leaves
+    // the processor playing dry, and "Room info" says why, until the next
+    // prepareToPlay. The cache is let go, which may be what ran out.
+    auto reason = DryReason::none;
+    try {
+        prepareToRender(sampleRate, maximumBlockSize);
+    } catch (const std::bad_alloc&) {
+        reason = DryReason::outOfMemory;
+    } catch (...) {
+        reason = DryReason::failed;
+    }
+    dryReasonCell->store(static_cast<int>(reason));
+    if (reason == DryReason::none) {
+        startThread(juce::Thread::Priority::low);
+        return;
+    }
+    renderCache.clear();
+    hasLoadedIr = false;
+}
 
+void CorvaneProcessor::prepareToRender(double sampleRate, int maximumBlockSize) {
     currentSampleRate = sampleRate;
     const juce::dsp::ProcessSpec spec{sampleRate, static_cast<juce::uint32>(std::max(maximumBlockSize, 1)),
                                       2};
@@ -66,19 +91,18 @@ void CorvaneProcessor::prepareToPlay(double sampleRate, int maximumBlockSize) {
     cacheClock = 0;
     hasLoadedIr = false;
     setSwitch.reset(0);
-    spaceSelection.reset();
 
     // No audio runs yet: the current set takes its response up here, before
     // the first block.
     const auto request = makeRenderRequest();
     const auto* entry = renderResponse(request, [] { return false; });
+    if (entry == nullptr)
+        throw std::runtime_error("the response has no channels");
     installResponse(*entry, nullptr);
     engineSets.takeUp(setSwitch.currentSet());
     decayCurves.publish(measureDecayCurves(entry->response, entry->request.sampleRate));
     lastRequestedRequest = request;
     requestsServed = requestsMade.load();
-
-    startThread(juce::Thread::Priority::low);
 }
 
 void CorvaneProcessor::releaseResources() {
@@ -92,6 +116,8 @@ void CorvaneProcessor::releaseResources() {
 double CorvaneProcessor::getTailLengthSeconds() const {
     // Hosts stop processing, and offline renders end, where the tail ends: a
     // frozen loop never ends, and the pre-delay holds the whole response back.
+    if (playsDry())
+        return 0.0;
     if (parameters.freeze.get())
         return std::numeric_limits<double>::infinity();
     const float preDelayMs =

@@ -12,7 +12,6 @@
 #include "parameters/choices.h"
 #include "parameters/layout.h"
 #include "parameters/parameter_set.h"
-#include "parameters/space_selection.h"
 #include "pipeline/room_render.h"
 #include "plugin/decay_curves.h"
 #include "plugin/engine_sets.h"
@@ -21,7 +20,9 @@
 #include "plugin/input_stages.h"
 #include "plugin/render_cache.h"
 #include "plugin/render_request.h"
+#include "plugin/render_wake.h"
 #include "plugin/set_switch.h"
+#include "plugin/space_selection_timer.h"
 #include "plugin/wet_stages.h"
 #include "renderer/records.h"
 #include "renderer/render_stop.h"
@@ -75,19 +76,20 @@ private:
     friend struct ProcessorProbe;
 
     void run() override;
+    /// prepareToPlay's work, which may throw (out of memory for the response).
+    void prepareToRender(double sampleRate, int maximumBlockSize);
+    bool playsDry() const noexcept { return dryReasonCell->load() != 0; }
     /// Tells the render thread to exit, wakes it and waits for it.
     void stopRenderThread();
-
-    void syncSpaceSelection();
 
     // Render scheduling. The loop's steps take the render thread's exit test
     // as an argument, so that they can also run on another thread.
     void serviceRenderRequest(const RenderStop& toldToExit);
     RenderCacheEntry* findCachedResponse(const RenderRequest& request);
-    /// The entry rendered for the request, or none when the thread was told
-    /// to exit before the render finished. Making room in the cache spares the
-    /// loaded response always, and the spared requests' entries while it can.
-    RenderCacheEntry* renderResponse(const RenderRequest& request, const RenderStop& toldToExit,
+    /// The entry rendered for the request, or none when the render was
+    /// stopped before it finished. Making room in the cache spares the loaded
+    /// response always, and the spared requests' entries while it can.
+    RenderCacheEntry* renderResponse(const RenderRequest& request, const RenderStop& stop,
                                      std::span<const RenderRequest> spared = {});
     /// Loads a response into the engines: from the render thread into the idle
     /// set (asking toldToExit while it waits for that set to be free), or,
@@ -122,10 +124,13 @@ private:
     std::shared_ptr<std::atomic<float>> roomSizeCell = std::make_shared<std::atomic<float>>(1.0f);
     std::shared_ptr<std::atomic<float>> decayCell = std::make_shared<std::atomic<float>>(1.0f);
     std::shared_ptr<std::atomic<float>> tempoCell = std::make_shared<std::atomic<float>>(120.0f);
+    /// Set while the processor plays dry because preparing failed.
+    std::shared_ptr<std::atomic<int>> dryReasonCell = std::make_shared<std::atomic<int>>(0);
     juce::AudioProcessorValueTreeState parameterState;
     const ParameterSet parameters{parameterState};
     std::shared_ptr<const RoomRender> customRoom;
-    HostTextNotifier hostTexts{*this, {spaceIndexCell, roomSizeCell, decayCell, tempoCell}};
+    HostTextNotifier hostTexts{*this, {spaceIndexCell, roomSizeCell, decayCell, tempoCell, dryReasonCell}};
+    SpaceSelectionTimer spaceSelection{parameters};
 
     MonoDetection monoDetection;
     PreDelay preDelay;
@@ -134,8 +139,6 @@ private:
     /// The wet pair, and the input and output of the set run beside the current one.
     juce::AudioBuffer<float> wetBuffer, otherSetWetBuffer;
     Idling idling;
-
-    SpaceSelection spaceSelection;
 
     DeviceStage deviceStage;
     int lastDeviceIndex = -1;
@@ -146,7 +149,7 @@ private:
 
     std::vector<RenderCacheEntry> renderCache;
     int cacheClock = 0;
-    juce::WaitableEvent renderEvent;
+    RenderWake renderWake;
     /// How long the idle render thread waits for a request before it
     /// pre-renders neighbours; tests lengthen it.
     int idleWaitMs = 200;

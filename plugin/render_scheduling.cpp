@@ -24,13 +24,13 @@ constexpr int neighbourOffsets[] = {+1, -1, +2, -2, +3, -3};
 void CorvaneProcessor::run() {
     const RenderStop toldToExit = [this] { return threadShouldExit(); };
     while (!threadShouldExit()) {
-        const bool woken = renderEvent.wait(idleWaitMs);
-        engineSets.collectRetired();
+        const bool woken = renderWake.wait(idleWaitMs);
         if (threadShouldExit())
             return;
         bool serving = false;
         std::uint64_t served = 0;
         try {
+            engineSets.collectRetired();
             if (renderRequested.exchange(false)) {
                 serving = true;
                 served = requestsMade.load();
@@ -38,9 +38,11 @@ void CorvaneProcessor::run() {
             } else if (!woken) {
                 preRenderNeighbours(toldToExit);
             }
-        } catch (const std::bad_alloc&) {
-            // Out of memory for this render: the response loaded before plays
-            // on, and the thread takes up the next request.
+        } catch (...) {
+            // Whatever failed (out of memory for this render, most likely),
+            // the response loaded before plays on and the thread takes up the
+            // next request: an exception left to end the thread would leave
+            // every later change unheard.
         }
         if (serving) {
             requestsServed = served;
@@ -113,8 +115,11 @@ void CorvaneProcessor::preRenderNeighbours(const RenderStop& toldToExit) {
     if (hasLoadedIr)
         kept.push_back(loadedRequest);
 
+    // A newer request stops the neighbour's render where it is: the change is
+    // rendered at once instead of after a response nobody has asked for.
+    const RenderStop stop = [&toldToExit, this] { return toldToExit() || renderRequested.load(); };
     for (std::size_t i = 0; i < neighbourCount; ++i) {
-        if (toldToExit() || renderRequested.load())
+        if (stop())
             return;
         if (findCachedResponse(kept[i]) != nullptr)
             continue;
@@ -123,7 +128,7 @@ void CorvaneProcessor::preRenderNeighbours(const RenderStop& toldToExit) {
         // the pass ends here rather than re-render without end.
         if (!roomForAnother(renderCache, kept))
             return;
-        renderResponse(kept[i], toldToExit, kept);
+        renderResponse(kept[i], stop, kept);
     }
 }
 
@@ -136,12 +141,13 @@ RenderCacheEntry* CorvaneProcessor::findCachedResponse(const RenderRequest& requ
     return nullptr;
 }
 
-RenderCacheEntry* CorvaneProcessor::renderResponse(const RenderRequest& request, const RenderStop& toldToExit,
+RenderCacheEntry* CorvaneProcessor::renderResponse(const RenderRequest& request, const RenderStop& stop,
                                                    std::span<const RenderRequest> spared) {
     // A render takes seconds at most, but longer than the stop's time-out on a
-    // busy machine: it is abandoned rather than let the thread be killed.
-    auto response = renderRequestedResponse(request, toldToExit);
-    if (toldToExit())
+    // busy machine: it is abandoned rather than let the thread be killed. A
+    // stopped render gives no channels, and is not cached.
+    auto response = renderRequestedResponse(request, stop);
+    if (response.channels.empty())
         return nullptr;
     renderCache.push_back(makeCacheEntry(request, response, ++cacheClock));
     pruneCache(renderCache, hasLoadedIr ? &loadedRequest : nullptr, spared);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <system_error>
 #include <thread>
 
 #include "pipeline/pipeline.h"
@@ -71,19 +72,30 @@ ImpulseResponse renderRequestedResponse(const RenderRequest& request, const Rend
     // A failure on the worker (running out of memory) is the render's failure:
     // it is handed to the caller once both renders are over.
     std::exception_ptr centreFailure;
+    const auto renderCentre = [&request, &centre, &centreFailure, &stop] {
+        try {
+            centre = renderSingle(request, stop);
+        } catch (...) {
+            centreFailure = std::current_exception();
+        }
+    };
     ImpulseResponse stage;
+    bool centreOnWorker = false;
     {
-        std::jthread worker([&request, &centre, &centreFailure, &stop] {
-            try {
-                centre = renderSingle(request, stop);
-            } catch (...) {
-                centreFailure = std::current_exception();
-            }
-        });
+        std::jthread worker;
+        try {
+            worker = std::jthread(renderCentre);
+            centreOnWorker = true;
+        } catch (const std::system_error&) {
+            // No thread to be had (the process or the machine is at its limit
+            // of threads): the centre is rendered here, after the stage.
+        }
         stage = request.room ? renderRoomStageSources(roomAtRate(request), wide(request.stageWidth), stop)
                              : renderStageSources(request.spaceIndex, placementOf(request),
                                                   wide(request.stageWidth), stop);
     }
+    if (!centreOnWorker)
+        renderCentre();
     if (centreFailure)
         std::rethrow_exception(centreFailure);
     if (centre.channels.empty() || stage.channels.empty())

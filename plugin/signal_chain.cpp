@@ -10,6 +10,13 @@ void CorvaneProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::Midi
     juce::ScopedNoDenormals noDenormals;
     const int piece = wetBuffer.getNumSamples();
     const int n = buffer.getNumSamples();
+    if (playsDry()) {
+        // Preparing failed: the input passes as it came, a mono one to both sides.
+        for (int channel = std::max(1, getTotalNumInputChannels()); channel < buffer.getNumChannels();
+             ++channel)
+            buffer.copyFrom(channel, 0, buffer, 0, 0, n);
+        return;
+    }
     // Before the first prepareToPlay there is nothing to play the audio through.
     if (piece == 0)
         return;
@@ -47,7 +54,6 @@ void CorvaneProcessor::processPiece(juce::AudioBuffer<float>& buffer) {
     spaceIndexCell->store(space);
     roomSizeCell->store(parameters.roomSize.get());
     decayCell->store(parameters.decay.get());
-    syncSpaceSelection();
     if (n == 0)
         return;
 
@@ -91,8 +97,9 @@ void CorvaneProcessor::requestResponse(const RenderRequest& request) {
         return;
     lastRequestedRequest = request;
     ++requestsMade;
-    renderRequested = true;
-    renderEvent.signal();
+    // One wake per request the render thread has not taken up yet.
+    if (!renderRequested.exchange(true))
+        renderWake.signal();
 }
 
 void CorvaneProcessor::takeWetInput(const juce::AudioBuffer<float>& buffer, int numIns,
@@ -199,10 +206,6 @@ void CorvaneProcessor::applyOutputGain(juce::AudioBuffer<float>& buffer, int n) 
         for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
             buffer.getWritePointer(channel)[i] *= gain;
     }
-}
-
-void CorvaneProcessor::syncSpaceSelection() {
-    spaceSelection.sync(parameters);
 }
 
 }  // namespace corvane

@@ -100,7 +100,7 @@ void CorvaneProcessor::setStateInformation(const void* data, int sizeInBytes) {
 
     // The render thread builds its request from the restored parameters.
     renderRequested = true;
-    renderEvent.signal();
+    renderWake.signal();
 }
 
 }  // namespace corvane

@@ -37,17 +37,22 @@ thread)
     "$tests/corvane_core_tests" \
         --gtest_filter='RealFft.*SeveralThreads*:RenderImpulseResponse.*OnAnyThread'
     # The idle passes at 192 kHz render on the calling thread with the render
-    # thread stopped: no threads meet, and the renders take minutes here.
-    "$tests/corvane_plugin_tests" --gtest_filter='-EngineTest.AtHighRatesTheIdlePassesEndAndKeepTheLoadedResponse'
+    # thread stopped: no threads meet, and the renders take minutes here; nor
+    # do they in the mono detection's hours of input, which the address run
+    # checks for overflows.
+    "$tests/corvane_plugin_tests" \
+        --gtest_filter='-EngineTest.AtHighRatesTheIdlePassesEndAndKeepTheLoadedResponse:MonoDetection.*'
     # Through the bundle, the framework's VST3 wrapper destroys a
     # MessageManagerLock's mutex while it is held (tsan.supp). That leaves
     # stale entries in the runtime's lock-order bookkeeping until they
     # overflow it and the runtime hangs in its own check: lock-order
     # inversions are looked for in process only; races are reported here too.
     # The hosted reverb's tests hand responses over, live and offline; the
-    # teardown test deletes instances from the host's message loop.
+    # teardown test deletes instances from the host's message loop; the
+    # realtime test has the message thread follow the handles beside the audio.
     TSAN_OPTIONS="$TSAN_OPTIONS:detect_deadlocks=0" \
-        "$tests/corvane_host_tests" --gtest_filter='StressHost.*:HostedReverb.*:HostTeardown.*:-StressHost.EverySpaceIsReachedAndHeard'
+        "$tests/corvane_host_tests" \
+        --gtest_filter='StressHost.*:HostedReverb.*:HostTeardown.*:HostRealtime.*:-StressHost.EverySpaceIsReachedAndHeard'
     ;;
 *)
     echo "usage: sanitize.sh address|thread" >&2

@@ -21,7 +21,8 @@ file(GLOB HOST_TEST_SOURCES CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/support/allocation_trap.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/support/lock_trap.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/support/call_stack.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/support/host_audio.cpp)
+    ${CMAKE_CURRENT_SOURCE_DIR}/support/host_audio.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/support/message_pump.cpp)
 add_executable(corvane_host_tests ${HOST_TEST_SOURCES})
 target_compile_definitions(corvane_host_tests PRIVATE
     CORVANE_VST3_BINARY_DIR="$<TARGET_FILE_DIR:Corvane_VST3>")
@@ -54,6 +55,7 @@ file(GLOB EDITOR_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/edit
 add_executable(corvane_editor_tests ${EDITOR_TEST_SOURCES}
     ${CMAKE_CURRENT_SOURCE_DIR}/support/test_main.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/support/host_audio.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/support/message_pump.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/support/allocation_trap.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/support/lock_trap.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/support/call_stack.cpp)

@@ -203,9 +203,10 @@ TEST_F(EditorTest, ChoosingASpaceInTheBrowserSetsSpaceAsOneGesture) {
 }
 
 // With the editor open and refreshing, a host's audio thread that automates
-// every parameter (the space selection then sets parameters from the audio
-// thread too) neither allocates nor takes a lock of ours: the editor listens
-// to no parameter, it reads them on the message thread.
+// every parameter (the space's handles among them, which the message thread
+// follows) neither allocates, releases nor locks anything in processBlock,
+// whoever's code it is: the editor listens to no parameter, it reads them on
+// the message thread.
 TEST_F(EditorTest, TheAudioThreadNeverWaitsForTheEditor) {
     testing::AudioThread audio(processor, {.automationEvery = 1, .automated = 35});
     audio.playFor(400);

@@ -13,6 +13,7 @@
 
 #include "catalogue/spaces.h"
 #include "host/vst3_host.h"
+#include "host/wrapper_work.h"
 #include "pipeline/pipeline.h"
 #include "support/audio_checks.h"
 #include "support/decay.h"
@@ -35,25 +36,14 @@ int threadCount() {
     return static_cast<int>(std::distance(begin(tasks), end(tasks)));
 }
 
-/// Through the bundle, what the plug-in does is told apart from what the
-/// test's host does by the file its code lies in. The dynamic loader's own
-/// allocation of a thread's copy of the bundle's thread-local variables, made
-/// once per thread when the framework's wrapper first touches one, is the
-/// loader's (the trap sees it only where it hears malloc itself, under
-/// ThreadSanitizer).
-bool inPlugin(const testing::AllocationSite& site) {
-    if (!site.frames.empty() && site.frames.front().file.find("/ld-linux") != std::string::npos)
-        return false;
-    return std::any_of(site.frames.begin(), site.frames.end(),
-                       [](const auto& frame) { return frame.file.ends_with("/Corvane.so"); });
-}
-
 std::string sideOf(const testing::LockSite& site) {
     return site.stack.find("[Corvane.so]") != std::string::npos ? "in the plug-in: " : "in the host:    ";
 }
 
+/// Nothing the plug-in does in processBlock allocates or locks; the VST3
+/// wrappers around it take only the locks named in wrapper_work.cpp.
 void expectSoundAndRealtimeSafe(const AudioThread& audio, testing::LockTally& locks) {
-    testing::expectSoundAndRealtimeSafe(audio, inPlugin);
+    testing::expectSoundAndRealtimeSafe(audio, isPluginAllocation, isWrapperLockAroundProcessBlock);
     locks.add(audio, sideOf);
 }
 

@@ -2,6 +2,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "host/vst3_host.h"
+#include "support/message_pump.h"
 
 namespace corvane::host {
 namespace {
@@ -39,7 +40,7 @@ TEST(Vst3ValueTexts, HostHearsThePhrases) {
 }
 
 // The room texts describe the space of the last processed block, and the
-// handles of the space selection follow the space.
+// handles of the space selection follow the space on the message thread.
 TEST(Vst3ValueTexts, RoomTextsFollowTheProcessedSpace) {
     auto plugin = loadPlugin(48000.0, 256);
     ASSERT_NE(plugin, nullptr);
@@ -60,7 +61,9 @@ TEST(Vst3ValueTexts, RoomTextsFollowTheProcessedSpace) {
     space->setValueNotifyingHost(static_cast<float>(anechoicChamber) / 189.0f);
     process();
     EXPECT_EQ(roomInfo->getCurrentValueAsText(), "6.0 by 7.0 by 5.0 metres, 66 millisecond decay");
-    process();
+    // The handles follow on the plug-in's message thread, which the host's
+    // message loop runs.
+    testing::pumpMessagesUntil([&] { return category->getCurrentValueAsText() == "Unusual, 12 spaces"; });
     EXPECT_EQ(category->getCurrentValueAsText(), "Unusual, 12 spaces");
     plugin->releaseResources();
 }

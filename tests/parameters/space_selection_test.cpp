@@ -6,6 +6,7 @@
 #include "parameters/space_selection.h"
 #include "plugin/processor.h"
 #include "support/allocation_trap.h"
+#include "support/host_audio.h"
 #include "support/parameter_host.h"
 
 namespace corvane {
@@ -123,9 +124,10 @@ TEST_F(SpaceSelectionTest, AllocatesNothing) {
     EXPECT_EQ(trap.count(), 0) << trap.firstAllocation();
 }
 
-// The processor runs the selection in every block, after it has published
-// the space for the texts: a handle's choice is named a block later.
-TEST(SpaceSelectionInProcessor, FollowsTheHandlesBlockByBlock) {
+// The processor runs the selection on the message thread, a tick after a
+// handle moved, whether audio runs or not; the texts name the space the last
+// block played.
+TEST(SpaceSelectionInProcessor, FollowsTheHandlesOnTheMessageThread) {
     CorvaneProcessor processor;
     auto& parameters = processor.getParameterState();
     auto set = [&](const char* id, float value) {
@@ -134,7 +136,6 @@ TEST(SpaceSelectionInProcessor, FollowsTheHandlesBlockByBlock) {
     };
     auto raw = [&](const char* id) { return static_cast<int>(parameters.getRawParameterValue(id)->load()); };
     auto* positionHandle = parameters.getParameter(ids::categoryposition);
-    processor.prepareToPlay(48000.0, 256);
     juce::AudioBuffer<float> buffer(2, 256);
     juce::MidiBuffer midi;
     auto process = [&] {
@@ -142,22 +143,21 @@ TEST(SpaceSelectionInProcessor, FollowsTheHandlesBlockByBlock) {
         processor.processBlock(buffer, midi);
     };
 
+    processor.prepareToPlay(48000.0, 256);
     process();
     set(ids::category, kStudio);
+    // The audio thread alone changes nothing: the handle waits for its tick.
     process();
-    EXPECT_EQ(raw(ids::scene), kVocalBooth);
+    EXPECT_EQ(raw(ids::scene), 0);
+    ASSERT_TRUE(testing::pumpMessagesUntil([&] { return raw(ids::scene) == kVocalBooth; }));
     EXPECT_EQ(raw(ids::categoryposition), 0);
     EXPECT_EQ(positionHandle->getCurrentValueAsText(), "1 of 26, Bedroom");
     process();
     EXPECT_EQ(positionHandle->getCurrentValueAsText(), "1 of 15, Vocal booth");
 
-    // Preparing again settles the handles from "Space", whatever they hold.
-    set(ids::category, kEnclosed);
-    processor.prepareToPlay(48000.0, 256);
-    process();
-    EXPECT_EQ(raw(ids::scene), kVocalBooth);
-    EXPECT_EQ(raw(ids::category), kStudio);
     processor.releaseResources();
+    set(ids::categoryposition, 14.0f);
+    ASSERT_TRUE(testing::pumpMessagesUntil([&] { return raw(ids::scene) == kDanceStudio; }));
 }
 
 }  // namespace

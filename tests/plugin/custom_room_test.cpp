@@ -76,10 +76,7 @@ TEST(CustomRoom, PlaysAsTheSpaceItCopies) {
             testing::LockTrap locks;
             asRoom.processBlock(heard, midi);
             ASSERT_EQ(allocations.count(), 0) << allocations.firstAllocation();
-            // The framework's parameter listeners lock when the space
-            // selection follows the scene: only our own code's locks count.
-            for (const auto& site : locks.sites())
-                ASSERT_FALSE(site.ours) << site.stack;
+            ASSERT_EQ(locks.count(), 0) << testing::describe(locks.sites());
             for (int channel = 0; channel < 2; ++channel)
                 for (int i = 0; i < kBlock; ++i)
                     ASSERT_EQ(heard.getSample(channel, i), expected.getSample(channel, i))

@@ -16,6 +16,7 @@
 #include "support/allocation_trap.h"
 #include "support/audio_checks.h"
 #include "support/thread_kills.h"
+#include "support/thread_start_failure.h"
 
 namespace corvane {
 namespace {
@@ -419,6 +420,75 @@ TEST_F(EngineTest, ARenderOutOfMemoryKeepsTheCurrentResponsePlaying) {
     set(ids::scene, 22.0f);
     EXPECT_TRUE(switchedFrom(firstSet));
     EXPECT_EQ(probe.loadedRequest().spaceIndex, 22);
+}
+
+// With no thread to be had, a stereo input's stage renders its centre source
+// on the render thread itself, after the stage: the change is heard as a
+// processor prepared afresh plays it, and the render thread lives on.
+TEST_F(EngineTest, WithNoThreadToStartTheStageIsRenderedOnTheRenderThread) {
+    prepare();
+    ASSERT_TRUE(probe.currentSetHasTwoSources());
+    const int firstSet = probe.currentSet();
+    {
+        const testing::ThreadStartFailure noThreads;
+        set(ids::scene, 5.0f);
+        ASSERT_TRUE(switchedFrom(firstSet));
+    }
+    EXPECT_TRUE(probe.renderThreadRunning());
+    EXPECT_EQ(probe.loadedRequest().spaceIndex, 5);
+    EXPECT_TRUE(probe.currentSetHasTwoSources());
+    const auto heard = clickResponse(blockSize * 8);
+    const auto expected = freshClickResponse(blockSize * 8);
+    float peak = 0.0f, difference = 0.0f;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        peak = std::max(peak, std::abs(expected[i]));
+        difference = std::max(difference, std::abs(heard[i] - expected[i]));
+    }
+    ASSERT_GT(peak, 0.0f);
+    EXPECT_LT(difference, 1e-4f * peak);
+}
+
+// A response that cannot be prepared (out of memory) throws nothing into the
+// host: the processor plays its input dry and "Room info" says why, until it
+// is prepared again.
+TEST_F(EngineTest, APrepareOutOfMemoryPlaysDryAndSaysWhy) {
+    if (!testing::LargeAllocationFailure::available())
+        GTEST_SKIP() << "the allocation functions belong to the sanitizer's runtime";
+    auto& roomInfo = *processor.getParameterState().getParameter(ids::roominfo);
+    set(ids::scene, 42.0f);  // the cathedral on a stage: many megabytes
+    {
+        const testing::LargeAllocationFailure outOfMemory(1 << 20);
+        EXPECT_NO_THROW(prepare());
+    }
+    EXPECT_FALSE(probe.renderThreadRunning());
+    EXPECT_EQ(processor.getTailLengthSeconds(), 0.0);
+    EXPECT_TRUE(roomInfo.getCurrentValueAsText().startsWith("playing dry: not enough memory"))
+        << roomInfo.getCurrentValueAsText();
+    for (const int inputs : {2, 1}) {
+        juce::AudioBuffer<float> block(2, blockSize);
+        juce::Random random(inputs);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < blockSize; ++i)
+                block.setSample(c, i, random.nextFloat() - 0.5f);
+        if (inputs == 1) {
+            ASSERT_TRUE(processor.setBusesLayout(
+                testing::busesLayout(juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo())));
+            block.clear(1, 0, blockSize);
+        }
+        juce::AudioBuffer<float> input;
+        input.makeCopyOf(block);
+        processor.processBlock(block, midi);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < blockSize; ++i)
+                ASSERT_EQ(block.getSample(c, i), input.getSample(inputs == 1 ? 0 : c, i)) << inputs;
+    }
+
+    ASSERT_TRUE(processor.setBusesLayout(
+        testing::busesLayout(juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo())));
+    prepare();
+    EXPECT_TRUE(probe.renderThreadRunning());
+    EXPECT_FALSE(roomInfo.getCurrentValueAsText().startsWith("playing dry"));
+    EXPECT_GT(energy(clickResponse(blockSize * 8), blockSize, blockSize * 8), 0.0);
 }
 
 TEST_F(EngineTest, PreparingAgainAtAnotherRateRestartsOneRenderThread) {

@@ -25,7 +25,12 @@ struct ProcessorProbe {
         if (processor.renderRequested.exchange(false))
             processor.serviceRenderRequest(toldToExit);
     }
-    void preRenderNeighbours() { processor.preRenderNeighbours(never); }
+    /// One idle pass on the calling thread, as a render thread that asks
+    /// the given test whether it was told to exit.
+    void preRenderNeighbours(const RenderStop& toldToExit) { processor.preRenderNeighbours(toldToExit); }
+    void preRenderNeighbours() { preRenderNeighbours(never); }
+    /// The notifier's check of the texts, at a time of the test's.
+    void checkHostTexts(double nowMs) { processor.hostTexts.check(nowMs); }
     bool renderRequested() const { return processor.renderRequested.load(); }
     /// The render thread has finished with every request the audio thread made.
     bool requestsAllServed() const {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -254,6 +255,53 @@ TEST(RenderThread, StoppingDuringALongRenderAbandonsIt) {
     EXPECT_FALSE(probe.renderThreadRunning());
     for (const auto& entry : probe.cache())
         EXPECT_FALSE(entry.request == request);
+}
+
+// A change made while the idle pass renders a neighbour stops that render
+// where it is: the change's own render need not wait for a response nobody
+// asked for yet (in stage mode three renders), and the half-made neighbour is
+// not cached. The render thread then takes the change up.
+TEST(RenderThread, AChangeStopsTheNeighbourBeingPreRendered) {
+    CorvaneProcessor processor;
+    ProcessorProbe probe{processor};
+    juce::MidiBuffer midi;
+    processor.prepareToPlay(rate, blockSize);
+    probe.stopRenderThread();
+    const auto cachedBefore = probe.cache().size();
+
+    // The pass runs on a thread of the test, which holds the first render at
+    // its first question until the change has been made.
+    std::atomic<bool> rendering{false}, changed{false};
+    std::thread pass([&] {
+        probe.preRenderNeighbours([&] {
+            rendering = true;
+            while (!changed)
+                std::this_thread::yield();
+            return false;
+        });
+    });
+    const bool started = eventually([&] { return rendering.load(); }, 60s);
+    set(processor, ids::scene, 9.0f);
+    juce::AudioBuffer<float> silence(2, blockSize);
+    silence.clear();
+    processor.processBlock(silence, midi);
+    changed = true;
+    pass.join();
+    ASSERT_TRUE(started);
+
+    EXPECT_EQ(probe.cache().size(), cachedBefore);
+    EXPECT_TRUE(probe.renderRequested());
+    const int firstSet = probe.currentSet();
+    probe.startRenderThread();
+    ASSERT_TRUE(eventually(
+        [&] {
+            silence.clear();
+            processor.processBlock(silence, midi);
+            return !probe.newIrReady() && !probe.switching() && probe.currentSet() != firstSet &&
+                   probe.currentSetHoldsInstalled();
+        },
+        60s, std::chrono::microseconds(static_cast<long>(blockSize * 1e6 / rate))));
+    EXPECT_TRUE(probe.loadedRequest() == processor.makeRenderRequest());
 }
 
 }  // namespace

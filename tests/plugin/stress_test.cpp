@@ -69,7 +69,6 @@ TEST(Stress, RatesBlockSizesLayoutsAutomationAndStateAtOnce) {
     std::vector<juce::MemoryBlock> saved(1);
     processor.getStateInformation(saved.front());
     juce::Random random(31);
-    testing::LockTally locks;
 
     for (const auto& run : runs) {
         SCOPED_TRACE(std::to_string(run.rate) + " Hz, " + std::to_string(run.prepared) + " samples, " +
@@ -87,9 +86,8 @@ TEST(Stress, RatesBlockSizesLayoutsAutomationAndStateAtOnce) {
         audio.playFor(8);
         audio.stop();
         EXPECT_GT(audio.blocks(), 0);
-        // In-process, every allocation on the audio thread is the processor's.
+        // In-process, every allocation and lock in processBlock is the processor's.
         testing::expectSoundAndRealtimeSafe(audio, [](const auto&) { return true; });
-        locks.add(audio, [](const auto&) { return std::string{}; });
     }
 }
 

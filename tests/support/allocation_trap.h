@@ -9,20 +9,30 @@
 
 namespace corvane::testing {
 
-/// One place that allocated on the trapped thread.
+/// One place that allocated or released memory on the trapped thread.
 struct AllocationSite {
     int count = 0;
     std::vector<Frame> frames;
 };
 
-/// Counts the heap allocations made on the constructing thread while it is
-/// alive, and keeps the distinct stacks that made them.
+/// Counts the heap allocations and releases made on the constructing thread
+/// while it is alive and not paused, whatever made them: operator new and
+/// delete, malloc, calloc, realloc, posix_memalign, aligned_alloc, memalign
+/// and free (a release of nothing is no work and not counted). Keeps the
+/// distinct stacks that made them. In the plain build the test executable
+/// interposes those functions for every library in the process, a loaded
+/// bundle's included; under a sanitizer, whose runtime owns them, the trap
+/// listens to the runtime's allocation hooks instead.
 class AllocationTrap {
 public:
     AllocationTrap();
     ~AllocationTrap();
     AllocationTrap(const AllocationTrap&) = delete;
     AllocationTrap& operator=(const AllocationTrap&) = delete;
+
+    /// Stops counting until resume(), for work that is not under test.
+    void pause();
+    void resume();
 
     int count() const;
     /// Stack of the first allocation seen, empty when there was none.

@@ -48,18 +48,28 @@ std::vector<std::string> functionsAt(const std::string& file, const std::vector<
     return functions;
 }
 
+/// The traps' own frames, and the allocation and locking functions they
+/// stand in front of (their runtimes' too, under a sanitizer).
 bool isTrapFrame(const std::string& function) {
-    static const char* const trapFunctions[] = {"corvane::testing::",
-                                                "pthread_mutex_lock",
-                                                "pthread_mutex_trylock",
-                                                "pthread_rwlock_rdlock",
-                                                "pthread_rwlock_wrlock",
-                                                "operator new",
-                                                "backtrace",
-                                                "__interceptor_",
-                                                "__sanitizer::"};
-    return std::any_of(std::begin(trapFunctions), std::end(trapFunctions),
-                       [&](const char* prefix) { return function.rfind(prefix, 0) == 0; });
+    static const char* const trapPrefixes[] = {"corvane::testing::",
+                                               "pthread_mutex_",
+                                               "pthread_rwlock_",
+                                               "operator new",
+                                               "operator delete",
+                                               "backtrace",
+                                               "__interceptor_",
+                                               "__sanitizer::",
+                                               "__sanitizer_",
+                                               "__asan::",
+                                               "__asan_",
+                                               "__tsan::",
+                                               "__libc_"};
+    static const char* const allocationFunctions[] = {"malloc",         "calloc",        "realloc", "free",
+                                                      "posix_memalign", "aligned_alloc", "memalign"};
+    return std::any_of(std::begin(trapPrefixes), std::end(trapPrefixes),
+                       [&](const char* prefix) { return function.rfind(prefix, 0) == 0; }) ||
+           std::any_of(std::begin(allocationFunctions), std::end(allocationFunctions),
+                       [&](const char* name) { return function == name; });
 }
 
 }  // namespace

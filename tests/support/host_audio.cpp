@@ -6,29 +6,10 @@
 #include <cmath>
 #include <iostream>
 
-namespace juce::detail {
-// One step of the Linux message loop: what MessageManager's own loop runs.
-bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
-}  // namespace juce::detail
-
 namespace corvane::testing {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-
-void pumpMessages(std::chrono::milliseconds duration) {
-    const auto end = Clock::now() + duration;
-    while (Clock::now() < end)
-        if (!juce::detail::dispatchNextMessageOnSystemQueue(true))
-            std::this_thread::sleep_for(1ms);
-}
-
-bool pumpMessagesUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
-    const auto end = Clock::now() + limit;
-    while (!condition() && Clock::now() < end)
-        pumpMessages(2ms);
-    return condition();
-}
 
 void edit(juce::AudioProcessorParameter& parameter, float normalised) {
     parameter.beginChangeGesture();
@@ -70,6 +51,15 @@ void AudioThread::run() {
 
     AllocationTrap allocationTrap;
     LockTrap lockTrap;
+    const auto pauseTraps = [&] {
+        allocationTrap.pause();
+        lockTrap.pause();
+    };
+    const auto resumeTraps = [&] {
+        allocationTrap.resume();
+        lockTrap.resume();
+    };
+    pauseTraps();
     while (running) {
         const int n = settings.blockSizes[turn++ % settings.blockSizes.size()];
         juce::AudioBuffer<float> block(storage.getArrayOfWritePointers(), 2, n);
@@ -81,7 +71,9 @@ void AudioThread::run() {
             parameters[random.nextInt(settings.automated)]->setValueNotifyingHost(random.nextFloat());
 
         midi.clear();
+        resumeTraps();
         processor.processBlock(block, midi);
+        pauseTraps();
 
         double sum = 0.0;
         float blockPeak = 0.0f;
@@ -112,7 +104,7 @@ void AudioThread::run() {
 }
 
 LockTally::~LockTally() {
-    std::cout << "Locks taken on the audio thread in " << blocks << " blocks (none by our own code):\n";
+    std::cout << "Locks accepted on the audio thread in " << blocks << " blocks:\n";
     for (const auto& [where, count] : counts)
         std::cout << "  " << count << "  " << where << "\n";
 }
@@ -128,15 +120,17 @@ void LockTally::add(const AudioThread& audio, const std::function<std::string(co
 }
 
 void expectSoundAndRealtimeSafe(const AudioThread& audio,
-                                const std::function<bool(const AllocationSite&)>& counts) {
+                                const std::function<bool(const AllocationSite&)>& counts,
+                                const std::function<bool(const LockSite&)>& accepted) {
     EXPECT_TRUE(audio.allFinite());
     EXPECT_LT(audio.peak(), peakLimit);
     for (const auto& site : audio.allocations())
         if (counts(site))
-            ADD_FAILURE() << site.count << " allocation(s) on the audio thread:\n" << toText(site.frames);
+            ADD_FAILURE() << site.count << " allocation(s) or release(s) on the audio thread:\n"
+                          << toText(site.frames);
     for (const auto& site : audio.locks())
-        if (site.ours)
-            ADD_FAILURE() << "our own code locked on the audio thread:\n" << site.stack;
+        if (!accepted || !accepted(site))
+            ADD_FAILURE() << "locked on the audio thread: " << describe({site});
 }
 
 }  // namespace corvane::testing

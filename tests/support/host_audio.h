@@ -12,30 +12,21 @@
 
 #include "support/allocation_trap.h"
 #include "support/lock_trap.h"
+#include "support/message_pump.h"
 
 namespace corvane::testing {
 
 /// +24 dBFS: no output may reach it for a full-scale input.
 inline constexpr float peakLimit = 15.848932f;
 
-/// Runs the pending messages of the test's message thread (timers,
-/// asynchronous updates) for a while, as a host's message loop does between
-/// its own work.
-void pumpMessages(std::chrono::milliseconds duration);
-
-/// Runs the pending messages of the test's message thread until the
-/// condition holds, for at most the limit, which only a hung run reaches.
-/// Whether it holds.
-bool pumpMessagesUntil(const std::function<bool()>& condition,
-                       std::chrono::milliseconds limit = std::chrono::minutes(2));
-
 /// Sets a parameter as a host does for a user's edit on its message thread.
 void edit(juce::AudioProcessorParameter& parameter, float normalised);
 
 /// A host's audio thread: plays full-scale noise through a processor in
 /// blocks of the given sizes in turn, at about four times real time, with the
-/// allocation and lock traps armed from its first block to its last. Keeps
-/// the peak and energy of the output.
+/// allocation and lock traps armed in every call of the processor's
+/// processBlock, from its first block to its last. Keeps the peak and energy
+/// of the output.
 class AudioThread {
 public:
     struct Settings {
@@ -85,8 +76,8 @@ private:
     std::thread thread;
 };
 
-/// The locks that the framework took on audio threads, printed with the
-/// test's output when it goes.
+/// The locks accepted on audio threads, printed with the test's output when
+/// it goes.
 class LockTally {
 public:
     LockTally() = default;
@@ -103,8 +94,10 @@ private:
 };
 
 /// The output stayed finite and below +24 dBFS, nothing that `counts`
-/// accepts allocated on the audio thread, and our own code took no lock there.
+/// accepts allocated or released memory in processBlock, and no lock was
+/// taken there but those `accepted` names (none unless given).
 void expectSoundAndRealtimeSafe(const AudioThread& audio,
-                                const std::function<bool(const AllocationSite&)>& counts);
+                                const std::function<bool(const AllocationSite&)>& counts,
+                                const std::function<bool(const LockSite&)>& accepted = {});
 
 }  // namespace corvane::testing

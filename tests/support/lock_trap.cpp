@@ -1,62 +1,36 @@
 #include "support/lock_trap.h"
 
-#include <dlfcn.h>
 #include <pthread.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cstdlib>
 
 #include "support/call_stack.h"
+#include "support/next_definition.h"
 
 namespace corvane::testing {
 
 namespace {
 
 thread_local bool armed = false;
+thread_local bool paused = false;
 thread_local CallSites sitesSeen;
 
 void noteLock() {
-    if (!armed || capturingCallStack())
+    if (!armed || paused || capturingCallStack())
         return;
     armed = false;
     sitesSeen.note(captureCallStack());
     armed = true;
 }
 
-/// The definition the interposed one stands in front of: a sanitizer's
-/// interceptor when the executable carries one (its runtime defines the plain
-/// name only weakly, so ours replaces it and must pass the call on to keep
-/// ThreadSanitizer's view of the locks), otherwise the C library's. The
-/// loader looks both up without locking through the interposed functions.
-template <typename Function>
-Function nextDefinition(std::atomic<Function>& slot, const char* name, const char* interceptorName) {
-    Function function = slot.load(std::memory_order_acquire);
-    if (function == nullptr) {
-        function = reinterpret_cast<Function>(dlsym(RTLD_DEFAULT, interceptorName));
-        if (function == nullptr)
-            function = reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
-        if (function == nullptr)
-            std::abort();
-        slot.store(function, std::memory_order_release);
-    }
-    return function;
-}
-
 bool isLockingPrimitive(const std::string& function) {
-    static const char* const primitives[] = {"juce::CriticalSection::",
-                                             "juce::GenericScopedLock",
-                                             "juce::GenericScopedTryLock",
-                                             "juce::ReadWriteLock::",
-                                             "std::mutex::",
-                                             "std::recursive_mutex::",
-                                             "std::shared_mutex::",
-                                             "std::unique_lock",
-                                             "std::lock_guard",
-                                             "std::scoped_lock",
-                                             "__gthread",
-                                             "std::__condvar",
-                                             "std::condition_variable"};
+    static const char* const primitives[] = {
+        "juce::CriticalSection::", "juce::GenericScopedLock", "juce::GenericScopedTryLock",
+        "juce::ReadWriteLock::",   "juce::WaitableEvent::",   "std::mutex::",
+        "std::recursive_mutex::",  "std::shared_mutex::",     "std::unique_lock",
+        "std::lock_guard",         "std::scoped_lock",        "__gthread",
+        "std::__condvar",          "std::condition_variable"};
     return std::any_of(std::begin(primitives), std::end(primitives),
                        [&](const char* prefix) { return function.rfind(prefix, 0) == 0; });
 }
@@ -71,11 +45,21 @@ bool isOurs(const std::string& function) {
 
 LockTrap::LockTrap() {
     sitesSeen.clear();
+    paused = false;
     armed = true;
 }
 
 LockTrap::~LockTrap() {
     armed = false;
+    paused = false;
+}
+
+void LockTrap::pause() {
+    paused = true;
+}
+
+void LockTrap::resume() {
+    paused = false;
 }
 
 int LockTrap::count() const {
@@ -141,6 +125,20 @@ int pthread_mutex_trylock(pthread_mutex_t* mutex) {
     return nextDefinition(next, "pthread_mutex_trylock", "__interceptor_pthread_mutex_trylock")(mutex);
 }
 
+int pthread_mutex_timedlock(pthread_mutex_t* mutex, const timespec* deadline) {
+    static std::atomic<int (*)(pthread_mutex_t*, const timespec*)> next{nullptr};
+    noteLock();
+    return nextDefinition(next, "pthread_mutex_timedlock", "__interceptor_pthread_mutex_timedlock")(mutex,
+                                                                                                    deadline);
+}
+
+int pthread_mutex_clocklock(pthread_mutex_t* mutex, clockid_t clock, const timespec* deadline) {
+    static std::atomic<int (*)(pthread_mutex_t*, clockid_t, const timespec*)> next{nullptr};
+    noteLock();
+    return nextDefinition(next, "pthread_mutex_clocklock", "__interceptor_pthread_mutex_clocklock")(
+        mutex, clock, deadline);
+}
+
 int pthread_rwlock_rdlock(pthread_rwlock_t* lock) {
     static std::atomic<int (*)(pthread_rwlock_t*)> next{nullptr};
     noteLock();
@@ -151,5 +149,17 @@ int pthread_rwlock_wrlock(pthread_rwlock_t* lock) {
     static std::atomic<int (*)(pthread_rwlock_t*)> next{nullptr};
     noteLock();
     return nextDefinition(next, "pthread_rwlock_wrlock", "__interceptor_pthread_rwlock_wrlock")(lock);
+}
+
+int pthread_rwlock_tryrdlock(pthread_rwlock_t* lock) {
+    static std::atomic<int (*)(pthread_rwlock_t*)> next{nullptr};
+    noteLock();
+    return nextDefinition(next, "pthread_rwlock_tryrdlock", "__interceptor_pthread_rwlock_tryrdlock")(lock);
+}
+
+int pthread_rwlock_trywrlock(pthread_rwlock_t* lock) {
+    static std::atomic<int (*)(pthread_rwlock_t*)> next{nullptr};
+    noteLock();
+    return nextDefinition(next, "pthread_rwlock_trywrlock", "__interceptor_pthread_rwlock_trywrlock")(lock);
 }
 }

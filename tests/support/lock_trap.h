@@ -9,7 +9,8 @@ namespace corvane::testing {
 struct LockSite {
     int count = 0;
     /// The function that took the lock: the first frame past the locking
-    /// primitives (juce::CriticalSection, std::mutex and the like).
+    /// primitives (juce::CriticalSection, std::mutex, juce::WaitableEvent and
+    /// the like).
     std::string taker;
     /// The innermost frame of the plug-in's own code on the way, empty when
     /// there is none.
@@ -19,15 +20,21 @@ struct LockSite {
     std::string stack;
 };
 
-/// Counts the mutexes locked (pthread_mutex_lock, _trylock and the read and
-/// write locks, as the test executable interposes them) on the constructing
-/// thread while it is alive, and keeps the distinct stacks that locked them.
+/// Counts the mutexes and read-write locks locked or tried (every pthread
+/// function that takes one, as the test executable interposes them for every
+/// library in the process) on the constructing thread while it is alive and
+/// not paused, whoever's code locks them, and keeps the distinct stacks that
+/// locked them.
 class LockTrap {
 public:
     LockTrap();
     ~LockTrap();
     LockTrap(const LockTrap&) = delete;
     LockTrap& operator=(const LockTrap&) = delete;
+
+    /// Stops counting until resume(), for work that is not under test.
+    void pause();
+    void resume();
 
     int count() const;
     /// Every distinct place seen so far; the trap is off while it looks.

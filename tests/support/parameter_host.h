@@ -16,7 +16,7 @@ class ParameterHost : public juce::AudioProcessor {
 public:
     SharedCells cells{std::make_shared<std::atomic<int>>(0), std::make_shared<std::atomic<float>>(1.0f),
                       std::make_shared<std::atomic<float>>(1.0f),
-                      std::make_shared<std::atomic<float>>(120.0f)};
+                      std::make_shared<std::atomic<float>>(120.0f), std::make_shared<std::atomic<int>>(0)};
     juce::AudioProcessorValueTreeState parameters{*this, nullptr, "CORVANE", createParameterLayout(cells)};
     const ParameterSet parameterSet{parameters};
 

@@ -1,0 +1,22 @@
+#include "plugin/space_selection_timer.h"
+
+namespace corvane {
+
+SpaceSelectionTimer::SpaceSelectionTimer(const ParameterSet& parametersToSync)
+    : parameters(parametersToSync) {
+    // The handles start where "Space" is, so that every change after this,
+    // before the first tick too, is followed as a change.
+    selection.sync(parameters);
+    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        startTimer(intervalMs);
+}
+
+SpaceSelectionTimer::~SpaceSelectionTimer() {
+    stopTimer();
+}
+
+void SpaceSelectionTimer::timerCallback() {
+    selection.sync(parameters);
+}
+
+}  // namespace corvane
