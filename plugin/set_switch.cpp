@@ -124,7 +124,8 @@ void SetSwitch::mixOutputs(juce::AudioBuffer<float>& current, const juce::AudioB
         right[i] += ringGain * r;
 
         const bool inputGone = i >= inputGoneFrom;
-        const double dl = l, dr = r;
+        const auto dl = static_cast<double>(l);
+        const auto dr = static_cast<double>(r);
         windowEnergy += dl * dl + dr * dr;
         if (++windowFill == windowSamples) {
             loudestWindow = std::max(loudestWindow, windowEnergy);

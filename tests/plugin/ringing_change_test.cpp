@@ -40,7 +40,8 @@ struct Bounce {
         double sum = 0.0;
         for (std::size_t i = static_cast<std::size_t>(index * window);
              i < static_cast<std::size_t>((index + 1) * window); ++i) {
-            const double l = left[i], r = right[i];
+            const auto l = static_cast<double>(left[i]);
+            const auto r = static_cast<double>(right[i]);
             sum += l * l + r * r;
         }
         return sum;
