@@ -25,6 +25,13 @@ void SpaceSelection::reset() {
     lastSpace = -1;
 }
 
+void SpaceSelection::settle(const ParameterSet& parameters) {
+    lastSpace = selectedSpace(parameters);
+    lastCategory = parameters.category.get();
+    lastPosition = parameters.spaceInCategory.get();
+    randomButtonWasDown = parameters.randomSpace.get();
+}
+
 void SpaceSelection::sync(const ParameterSet& parameters) {
     const bool randomButtonDown = parameters.randomSpace.get();
     if (randomButtonDown && !randomButtonWasDown) {

@@ -17,6 +17,12 @@ public:
     /// from "Space".
     void reset();
 
+    /// Takes the parameters as they stand as the settled selection and
+    /// changes none of them: a restored state is not a move of its handles,
+    /// even where they disagree with "Space" (a state saved between a
+    /// handle's move and the sync that would follow it).
+    void settle(const ParameterSet& parameters);
+
     /// Turns the handles' changes since the last sync into a space and sets
     /// the handles to match it. A direct change of "Space" wins over the handles.
     void sync(const ParameterSet& parameters);

@@ -15,7 +15,20 @@ SpaceSelectionTimer::~SpaceSelectionTimer() {
     stopTimer();
 }
 
+void SpaceSelectionTimer::settle() {
+    // On the message thread at once, so that a move made right after the
+    // restore is still followed.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        selection.settle(parameters);
+    else
+        settlePending = true;
+}
+
 void SpaceSelectionTimer::timerCallback() {
+    if (settlePending.exchange(false)) {
+        selection.settle(parameters);
+        return;
+    }
     selection.sync(parameters);
 }
 

@@ -2,6 +2,8 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
+
 #include "parameters/parameter_set.h"
 #include "parameters/space_selection.h"
 
@@ -22,11 +24,18 @@ public:
     explicit SpaceSelectionTimer(const ParameterSet& parameters);
     ~SpaceSelectionTimer() override;
 
+    /// After a state is restored, from any thread: the selection takes the
+    /// restored parameters as they are (at once on the message thread, else
+    /// at the next tick), instead of taking their differences from the last
+    /// tick as moves of the handles.
+    void settle();
+
 private:
     void timerCallback() override;
 
     const ParameterSet& parameters;
     SpaceSelection selection;
+    std::atomic<bool> settlePending{false};
 };
 
 }  // namespace corvane

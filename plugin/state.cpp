@@ -98,6 +98,7 @@ void CorvaneProcessor::setStateInformation(const void* data, int sizeInBytes) {
     if (version < currentStateVersion)
         parameters.stereoInput.set(StereoInput::eachSideToItsEar);
 
+    spaceSelection.settle();
     // The render thread builds its request from the restored parameters.
     renderRequested = true;
     renderWake.signal();

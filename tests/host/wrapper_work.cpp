@@ -29,11 +29,22 @@ constexpr WrapperLock wrapperLocks[] = {
     // listeners under its list's lock.
     {"juce::AudioProcessorValueTreeState::ParameterAdapter::parameterValueChanged",
      "juce::setValueAndNotifyIfChanged"},
+    // The same two where the compiler has folded the client's helper into the
+    // function that reads the changes (the sanitizer builds, at -O1).
+    {"juce::AudioProcessorParameter::sendValueChangedMessageToListeners",
+     "juce::JuceVST3Component::processParameterChanges"},
+    {"juce::AudioProcessorValueTreeState::ParameterAdapter::parameterValueChanged",
+     "juce::JuceVST3Component::processParameterChanges"},
     // The test's host (the framework's VST3 hosting) locks its queues of
     // parameter changes as it hands them to the plug-in and takes them back...
     {"juce::VST3PluginInstance::associateWith", "juce::VST3PluginInstance::processAudio<"},
     // ...and the plug-in's list of MIDI output events as it reads it.
     {"juce::MidiEventList::toMidiBuffer", "juce::VST3PluginInstance::processAudio<"},
+    // The same two where the compiler has not folded the lists' own
+    // functions into them.
+    {"juce::Array<Steinberg::Vst::Event, juce::CriticalSection, 0>::clearQuick",
+     "juce::VST3PluginInstance::associateWith"},
+    {"juce::MidiEventList::getEventCount", "juce::MidiEventList::toMidiBuffer"},
 };
 
 bool startsWith(const std::string& text, const char* prefix) {

@@ -109,6 +109,26 @@ TEST_F(SpaceSelectionTest, RandomSpaceIsAPushButton) {
     }
 }
 
+// A restored state is taken as it stands: handles that disagree with "Space"
+// (saved between a move and its sync) are not a move, and the next real move
+// is followed from there.
+TEST_F(SpaceSelectionTest, ARestoredSelectionIsSettledAsItStands) {
+    sync();
+    host.set(ids::scene, kDanceStudio);
+    host.set(ids::category, kEnclosed);
+    host.set(ids::categoryposition, 3);
+    selection.settle(host.parameterSet);
+    sync();
+    EXPECT_EQ(space(), kDanceStudio);
+    EXPECT_EQ(category(), kEnclosed);
+    EXPECT_EQ(position(), 3);
+
+    host.set(ids::categoryposition, 0);
+    sync();
+    EXPECT_EQ(space(), kVocalBooth);
+    EXPECT_EQ(category(), kStudio);
+}
+
 TEST_F(SpaceSelectionTest, AllocatesNothing) {
     sync();
     testing::AllocationTrap trap;
@@ -158,6 +178,29 @@ TEST(SpaceSelectionInProcessor, FollowsTheHandlesOnTheMessageThread) {
     processor.releaseResources();
     set(ids::categoryposition, 14.0f);
     ASSERT_TRUE(testing::pumpMessagesUntil([&] { return raw(ids::scene) == kDanceStudio; }));
+}
+
+// A host restores a state saved between a handle's move and its tick (a
+// validator does, after setting parameters at random): the restore is not a
+// move, so "Space" and its handles keep their restored values, and the next
+// move is followed from them.
+TEST(SpaceSelectionInProcessor, ARestoredStateIsNotTakenForAMove) {
+    CorvaneProcessor processor;
+    auto& parameters = processor.getParameterState();
+    auto set = [&](const char* id, float value) { setPlainValue(*parameters.getParameter(id), value); };
+    auto raw = [&](const char* id) { return static_cast<int>(parameters.getRawParameterValue(id)->load()); };
+    set(ids::scene, kDanceStudio);
+    ASSERT_TRUE(testing::pumpMessagesUntil([&] { return raw(ids::categoryposition) == 14; }));
+    set(ids::category, kEnclosed);
+    juce::MemoryBlock saved;
+    processor.getStateInformation(saved);
+    const int firstEnclosed = spacesInCategory(kEnclosed).front();
+    ASSERT_TRUE(testing::pumpMessagesUntil([&] { return raw(ids::scene) == firstEnclosed; }));
+
+    processor.setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
+    set(ids::categoryposition, 0.0f);
+    ASSERT_TRUE(testing::pumpMessagesUntil([&] { return raw(ids::scene) == kVocalBooth; }));
+    EXPECT_EQ(raw(ids::category), kStudio);
 }
 
 }  // namespace
