@@ -135,8 +135,11 @@ TEST(RenderThread, BurstOfChangesEndsWithTheLastOneLoadedHeardAndNothingElse) {
         silence.clear();
         processor.processBlock(silence, midi);
         std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long>(blockSize * 1e6 / rate)));
-        const bool steady = !probe.renderRequested() && !probe.newIrReady() && !probe.switching() &&
-                            probe.currentSetHoldsInstalled();
+        // A click played before then would ring on in the sets and spoil
+        // every comparison after it: none until every request is served and
+        // no set heard before still rings.
+        const bool steady = probe.requestsAllServed() && !probe.newIrReady() && !probe.switching() &&
+                            !probe.ringing() && probe.currentSetHoldsInstalled();
         heard = steady && relativeDifference(leftClick(processor, 8), expected) < 1e-3f;
     }
     ASSERT_TRUE(heard);
