@@ -24,6 +24,11 @@ void SpaceSelectionTimer::settle() {
         settlePending = true;
 }
 
+void SpaceSelectionTimer::followPendingMoves() {
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        timerCallback();
+}
+
 void SpaceSelectionTimer::timerCallback() {
     if (settlePending.exchange(false)) {
         selection.settle(parameters);

@@ -30,6 +30,11 @@ public:
     /// tick as moves of the handles.
     void settle();
 
+    /// Before a save, on the message thread: a handle's move still waiting
+    /// for its tick is followed now, so that the state saved is the one the
+    /// next tick would leave and nothing changes after the save.
+    void followPendingMoves();
+
 private:
     void timerCallback() override;
 

@@ -74,6 +74,7 @@ bool isSafeToParse(const void* data, int sizeInBytes) {
 }  // namespace
 
 void CorvaneProcessor::getStateInformation(juce::MemoryBlock& destData) {
+    spaceSelection.followPendingMoves();
     auto state = parameterState.copyState();
     state.setProperty(stateVersionProperty, currentStateVersion, nullptr);
     if (auto xml = state.createXml())

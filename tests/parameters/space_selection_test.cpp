@@ -180,27 +180,33 @@ TEST(SpaceSelectionInProcessor, FollowsTheHandlesOnTheMessageThread) {
     ASSERT_TRUE(testing::pumpMessagesUntil([&] { return raw(ids::scene) == kDanceStudio; }));
 }
 
-// A host restores a state saved between a handle's move and its tick (a
-// validator does, after setting parameters at random): the restore is not a
-// move, so "Space" and its handles keep their restored values, and the next
-// move is followed from them.
-TEST(SpaceSelectionInProcessor, ARestoredStateIsNotTakenForAMove) {
+// A save follows a handle's move still waiting for its tick, so that the
+// state saved is the one the tick would leave; a restore is not a move of
+// the handles, so nothing restored changes after it (a validator reads every
+// parameter back right after a restore), and the next move is followed from
+// the restored space.
+TEST(SpaceSelectionInProcessor, ASaveFollowsAPendingMoveAndARestoreIsNoMove) {
     CorvaneProcessor processor;
     auto& parameters = processor.getParameterState();
     auto set = [&](const char* id, float value) { setPlainValue(*parameters.getParameter(id), value); };
     auto raw = [&](const char* id) { return static_cast<int>(parameters.getRawParameterValue(id)->load()); };
+    const auto enclosed = spacesInCategory(kEnclosed);
     set(ids::scene, kDanceStudio);
     ASSERT_TRUE(testing::pumpMessagesUntil([&] { return raw(ids::categoryposition) == 14; }));
+
     set(ids::category, kEnclosed);
     juce::MemoryBlock saved;
     processor.getStateInformation(saved);
-    const int firstEnclosed = spacesInCategory(kEnclosed).front();
-    ASSERT_TRUE(testing::pumpMessagesUntil([&] { return raw(ids::scene) == firstEnclosed; }));
+    EXPECT_EQ(raw(ids::scene), enclosed.front());
+    EXPECT_EQ(raw(ids::categoryposition), 0);
 
+    set(ids::scene, kVocalBooth);
+    ASSERT_TRUE(testing::pumpMessagesUntil([&] { return raw(ids::category) == kStudio; }));
     processor.setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
-    set(ids::categoryposition, 0.0f);
-    ASSERT_TRUE(testing::pumpMessagesUntil([&] { return raw(ids::scene) == kVocalBooth; }));
-    EXPECT_EQ(raw(ids::category), kStudio);
+    EXPECT_EQ(raw(ids::scene), enclosed.front());
+    EXPECT_EQ(raw(ids::category), kEnclosed);
+    set(ids::categoryposition, 1.0f);
+    ASSERT_TRUE(testing::pumpMessagesUntil([&] { return raw(ids::scene) == enclosed[1]; }));
 }
 
 }  // namespace

@@ -11,7 +11,18 @@
 namespace corvane {
 namespace {
 
-/// Moves every parameter away from its default, each to a different place.
+constexpr float kDanceStudio = 147.0f;
+constexpr float kStudio = 1.0f;
+constexpr float kDanceStudioInStudio = 14.0f;
+
+void setRaw(CorvaneProcessor& processor, const char* id, float value) {
+    auto* parameter = processor.getParameterState().getParameter(id);
+    setPlainValue(*parameter, value);
+}
+
+/// Moves every parameter away from its default, each to a different place;
+/// the space's handles where they follow "Space" (a save follows a handle's
+/// pending move first), the random-space button released.
 void setEveryParameterOffDefault(CorvaneProcessor& processor) {
     int i = 0;
     for (auto* parameter : processor.getParameters()) {
@@ -22,15 +33,14 @@ void setEveryParameterOffDefault(CorvaneProcessor& processor) {
         const float fallback = ranged->getDefaultValue() < 0.5f ? 1.0f : 0.0f;
         ranged->setValueNotifyingHost(value == ranged->getDefaultValue() ? fallback : value);
     }
+    setRaw(processor, ids::scene, kDanceStudio);
+    setRaw(processor, ids::category, kStudio);
+    setRaw(processor, ids::categoryposition, kDanceStudioInStudio);
+    setRaw(processor, ids::randomspace, 0.0f);
 }
 
 float raw(CorvaneProcessor& processor, const char* id) {
     return processor.getParameterState().getRawParameterValue(id)->load();
-}
-
-void setRaw(CorvaneProcessor& processor, const char* id, float value) {
-    auto* parameter = processor.getParameterState().getParameter(id);
-    setPlainValue(*parameter, value);
 }
 
 juce::MemoryBlock saved(CorvaneProcessor& processor) {
@@ -82,8 +92,11 @@ TEST(State, RoundTripReproducesEveryParameter) {
     const auto& before = original.getParameters();
     const auto& after = restored.getParameters();
     ASSERT_EQ(before.size(), 35);
+    const auto* randomSpace = restored.getParameterState().getParameter(ids::randomspace);
     for (int i = 0; i < before.size(); ++i) {
-        EXPECT_NE(after.getUnchecked(i)->getValue(), after.getUnchecked(i)->getDefaultValue()) << i;
+        if (after.getUnchecked(i) != randomSpace) {
+            EXPECT_NE(after.getUnchecked(i)->getValue(), after.getUnchecked(i)->getDefaultValue()) << i;
+        }
         EXPECT_EQ(after.getUnchecked(i)->getValue(), before.getUnchecked(i)->getValue()) << i;
     }
     EXPECT_EQ(raw(restored, ids::stereoinput), raw(original, ids::stereoinput));

@@ -83,14 +83,15 @@ void onRelease(const volatile void* pointer) {
 
 [[maybe_unused]] const bool hooked = __sanitizer_install_malloc_and_free_hooks(onAllocation, onRelease) != 0;
 
-// The hooks note what the runtime's allocator does.
-void* plainAllocate(std::size_t size) {
+// The hooks note what the runtime's allocator does. Where the runtime owns
+// operator new too (ThreadSanitizer), nothing here calls these.
+[[maybe_unused]] void* plainAllocate(std::size_t size) {
     return std::malloc(size);
 }
-void* alignedAllocate(std::size_t alignment, std::size_t size) {
+[[maybe_unused]] void* alignedAllocate(std::size_t alignment, std::size_t size) {
     return std::aligned_alloc(alignment, size);
 }
-void release(void* pointer) {
+[[maybe_unused]] void release(void* pointer) {
     std::free(pointer);
 }
 #else
