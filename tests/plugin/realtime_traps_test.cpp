@@ -19,9 +19,24 @@ namespace {
 // What the traps catch must not be optimised away.
 void* volatile kept = nullptr;
 
+#if defined(__SANITIZE_THREAD__)
+constexpr bool threadSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool threadSanitizer = true;
+#else
+constexpr bool threadSanitizer = false;
+#endif
+#else
+constexpr bool threadSanitizer = false;
+#endif
+
 struct Call {
     const char* name;
     std::function<void()> run;
+    /// ThreadSanitizer's runtime runs no allocation hooks for aligned
+    /// allocations: there the plain and the address sanitizer runs catch them.
+    bool aligned = false;
 };
 
 // The realtime tests prove nothing unless the traps see every way of getting
@@ -38,15 +53,18 @@ TEST(RealtimeTraps, TheAllocationTrapCatchesEveryAllocationAndRelease) {
              void* p = nullptr;
              EXPECT_EQ(posix_memalign(&p, 64, 24), 0);
              kept = p;
-         }},
-        {"aligned_alloc", [] { kept = std::aligned_alloc(64, 64); }},
+         },
+         true},
+        {"aligned_alloc", [] { kept = std::aligned_alloc(64, 64); }, true},
         {"operator new", [] { kept = ::operator new(24); }},
         {"strdup", [] { kept = strdup("in the C library"); }},
-        {"fftwf_malloc", [] { kept = fftwf_malloc(24); }},
+        {"fftwf_malloc", [] { kept = fftwf_malloc(24); }, true},
         {"free", [&] { std::free(allocated); }},
         {"operator delete", [&] { ::operator delete(allocated); }},
     };
     for (const auto& call : calls) {
+        if (threadSanitizer && call.aligned)
+            continue;
         const bool releases = std::strcmp(call.name, "free") == 0;
         const bool deletes = std::strcmp(call.name, "operator delete") == 0;
         allocated = deletes ? ::operator new(24) : std::malloc(24);
