@@ -10,7 +10,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 seed="${CORVANE_FUZZ_SEED:-1}"
 seconds="${CORVANE_FUZZ_SECONDS:-}"
 
-build=$(bash "$root/scripts/sanitizer-build.sh" address state_fuzz process_fuzz)
+build=$(bash "$root/scripts/sanitizer-build.sh" address state_fuzz process_fuzz room_file_fuzz)
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
