@@ -178,8 +178,14 @@ TEST(AnalyseCommand, ExplainsEveryFigureItCannotGive) {
                 EXPECT_THAT(run.output, HasSubstr("\n  " + band + " Hz: ")) << band << "\n" << run.output;
             }
             for (std::size_t column = 1; column <= 3; ++column) {
-                if (cells[column] != "n/a" && cells[column].find('*') == std::string::npos) {
-                    EXPECT_GE(std::stod(cells[column]) * bandwidth(band), 16.0) << band << "\n" << run.output;
+                const auto& cell = cells[column];
+                if (cell != "n/a" && cell.find('*') == std::string::npos) {
+                    // Up to half the last digit printed.
+                    const auto decimals =
+                        cell.find_first_not_of("0123456789", cell.find('.') + 1) - cell.find('.') - 1;
+                    const double most =
+                        std::stod(cell) + 0.5 * std::pow(10.0, -static_cast<double>(decimals));
+                    EXPECT_GE(most * bandwidth(band), 16.0) << band << "\n" << run.output;
                 }
             }
             if (cells[4] != "n/a") {

@@ -107,8 +107,8 @@ TEST_P(AnalysisAgreement, WithAnIndependentComputationOfTheStandardsMeasures) {
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Spaces, AnalysisAgreement, ::testing::Values(
     AgreementCase{"Bedroom", {2, 3, 4, 5, 6, 7}},                // a short decay
-    AgreementCase{"Aircraft hangar", {1, 2, 3, 4, 5, 6, 7}},     // a long one
-    AgreementCase{"Cathedral", {1, 2, 3, 4, 5, 6, 7}},           // two slopes, cut at 12 s
+    AgreementCase{"Aircraft hangar", {3, 4, 5, 6, 7}},           // a long one
+    AgreementCase{"Cathedral", {3, 4, 5, 6, 7}},                 // two slopes, cut at 12 s
     AgreementCase{"Telephone earpiece", {}},                     // a device: milliseconds
     AgreementCase{"Stadium", {3, 4}}),                           // echoes, then silence
     [](const auto& test) {

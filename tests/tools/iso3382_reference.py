@@ -18,7 +18,8 @@ integral of that energy from the end of the file, plus, for a band still
 decaying when the file ends, the energy its decay would still have after
 the end (the standard's correction for a truncated integral; the rate is
 that of the last fifth of the file, in 10 ms windows). A rendered response
-has no noise floor: one that has is refused. T30, T20 and EDT come from
+has no noise floor (a steady level more than 120 dB below the band's peak
+is rounding): one that has is refused. T30, T20 and EDT come from
 least-squares lines through the curve from -5 to -35, -5 to -25 and 0 to
 -10 dB; C80 and D50 split the integral at 80 and 50 ms.
 """
@@ -65,6 +66,9 @@ def energy_after_end(energy, rate):
     times = (last + 0.5) * window / rate
     slope, at = np.polyfit(times, 10.0 * np.log10(means[last]), 1)
     if -slope * count * window / rate < 3.0:
+        # A steady level 120 dB down is the arithmetic's rounding: the decay is over.
+        if means.max() > 1e12 * means[-count:].mean():
+            return 0.0
         sys.exit("a band ends in a steady noise floor: not a rendered response")
     per_second = -slope * np.log(10.0) / 10.0
     return 10.0 ** ((at + slope * energy.size / rate) / 10.0) * rate / per_second

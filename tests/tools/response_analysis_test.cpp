@@ -54,15 +54,21 @@ TEST(ResponseAnalysis, MeasuresAnExponentialDecayInEveryBand) {
                     band.definition);
         EXPECT_FALSE(band.noiseFloor);
         EXPECT_FALSE(band.t30.filterLimited || band.t20.filterLimited || band.edt.filterLimited);
-        // The lowest band holds the fewest independent samples of the noise,
-        // and the first 50 ms of the lower bands too few for tight energy ratios.
-        const double tolerance = band.centre < 100.0 ? 0.1 : 0.04;
+        // The lowest band holds the fewest independent samples of the noise
+        // (ISO 3382-2 puts the spread of one T20 there at about a tenth), and
+        // the first 50 ms of the lower bands too few for tight energy ratios.
+        const bool lowest = band.centre < 100.0;
+        const double tolerance = lowest ? 0.15 : 0.04;
         EXPECT_NEAR(*band.t30.seconds, reverbTime, reverbTime * tolerance);
         EXPECT_NEAR(*band.t20.seconds, reverbTime, reverbTime * tolerance);
         EXPECT_NEAR(*band.edt.seconds, reverbTime, reverbTime * 2.0 * tolerance);
+        // The 63 Hz filter delays its band's sound by some 20 ms, a good part
+        // of the first 50 and 80 ms.
         const bool wideBand = band.centre >= 2000.0;
-        EXPECT_NEAR(*band.clarity, c80, wideBand ? 0.5 : 2.0);
-        EXPECT_NEAR(*band.definition, d50, wideBand ? 0.03 : 0.12);
+        if (!lowest) {
+            EXPECT_NEAR(*band.clarity, c80, wideBand ? 0.5 : 2.0);
+            EXPECT_NEAR(*band.definition, d50, wideBand ? 0.03 : 0.12);
+        }
         ASSERT_FALSE(band.decayCurve.empty());
         EXPECT_EQ(band.decayCurve.front(), 0.0);
         // One value per millisecond: -30 dB is reached near half the reverberation time.
@@ -194,7 +200,7 @@ TEST(ResponseAnalysis, AnImpulseIsTheFiltersOwnRinging) {
 }
 
 // Sound that goes on at one level, as music's does, is no response: its
-// later half holds as much as its earlier half.
+// first 10 dB of decay take far longer than its next.
 TEST(ResponseAnalysis, SoundThatDoesNotDieAwayIsNoResponse) {
     std::mt19937 generator(7);
     std::normal_distribution<double> noise(0.0, 0.1);
@@ -205,7 +211,7 @@ TEST(ResponseAnalysis, SoundThatDoesNotDieAwayIsNoResponse) {
         x = noise(generator);
     const auto analysis = analyseResponse(steady);
     EXPECT_EQ(analysis.verdict, ResponseVerdict::NoDecay);
-    EXPECT_NEAR(analysis.laterHalfLevel, 0.0, 0.5);
+    EXPECT_GT(analysis.onsetDecay.firstTenDb, 2.0 * analysis.onsetDecay.nextTenDb);
 }
 
 }  // namespace

@@ -399,8 +399,11 @@ TEST(RoomCommand, RefusesFilesThatAreNoRoomFileWithoutCrashing) {
         {"trailing.json", room + "\n{}\n"},
         {"zero.json", room + std::string(1, '\0') + "{}"},
     };
-    for (const auto& [name, text] : files)
-        scratch.file(name.c_str()).replaceWithData(text.data(), text.size());
+    for (const auto& [name, text] : files) {
+        // The framework deletes a file it is asked to replace with nothing.
+        ASSERT_TRUE(text.empty() ? scratch.file(name.c_str()).create().wasOk()
+                                 : scratch.file(name.c_str()).replaceWithData(text.data(), text.size()));
+    }
     for (const auto& [name, message] : std::vector<std::pair<std::string, std::string>>{
              {"empty.json", "empty.json: empty file"},
              {"blank.json", "blank.json: empty file"},

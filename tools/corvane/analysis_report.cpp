@@ -49,10 +49,15 @@ Row rowOf(const BandAnalysis& band) {
             .d50 = {.value = band.definition}};
 }
 
+/// Decay times to the hundredth of a second; those shorter than a tenth to the thousandth.
+std::string decayText(const Cell& cell) {
+    return text(cell, cell.value && *cell.value < 0.1 ? 3 : 2);
+}
+
 std::string line(const std::string& name, const Row& row) {
     char buffer[160];
     std::snprintf(buffer, sizeof buffer, "%-10s %-8s %-8s %-8s %-9s %s\n", name.c_str(),
-                  text(row.t30, 2).c_str(), text(row.t20, 2).c_str(), text(row.edt, 2).c_str(),
+                  decayText(row.t30).c_str(), decayText(row.t20).c_str(), decayText(row.edt).c_str(),
                   text(row.c80, 1).c_str(), text(row.d50, 0, 100.0).c_str());
     return buffer;
 }
@@ -128,19 +133,21 @@ std::string notVerdict(const ResponseAnalysis& analysis) {
         return "not an impulse response (no single onset): loud sounds come back again and again after the "
                "level "
                "has fallen 30 dB, as in speech or music; nothing is measured\n";
-    char buffer[320];
-    if (analysis.laterHalfLevel > -kLeastFallAfterOnsetDb)
+    char buffer[400];
+    const auto& decay = analysis.onsetDecay;
+    if (decay.loudReturns > 1)
         std::snprintf(
             buffer, sizeof buffer,
-            "not an impulse response (no decay): the later half of the file after its onset holds "
-            "nearly as much sound as the earlier half (%.1f dB below it; a response's falls %.0f dB or "
-            "more), as in music or a recording through a reverb; nothing is measured\n",
-            -analysis.laterHalfLevel, kLeastFallAfterOnsetDb);
+            "not an impulse response (no decay): sounds within 10 dB of the loudest come back %d times "
+            "(in 50 ms) after the level has fallen 20 dB, as in music; nothing is measured\n",
+            decay.loudReturns);
     else
         std::snprintf(
             buffer, sizeof buffer,
-            "not an impulse response (no decay): sounds within 10 dB of the loudest keep coming back in "
-            "the later half of the file, as in music; nothing is measured\n");
+            "not an impulse response (no decay): its sound holds on before it dies away, as music through "
+            "a reverb does (its decay curve takes %.1f s to fall its first 10 dB and %.1f s its next 10; "
+            "a response's first 10 dB go about as fast as its next, or faster); nothing is measured\n",
+            decay.firstTenDb, decay.nextTenDb);
     return buffer;
 }
 

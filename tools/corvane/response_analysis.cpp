@@ -23,8 +23,16 @@ constexpr double kOnsetWindowSeconds = 0.05;
 constexpr double kEventBelowPeakDb = 10.0;
 constexpr double kGapBelowPeakDb = 30.0;
 constexpr int kMostReturnsOfOneResponse = 1;
-/// A single late echo (a canyon wall) may come back near the peak; music keeps coming back.
-constexpr int kMostLoudLaterWindows = 1;
+/// Once the level has fallen this far below its loudest, a response's never
+/// comes back near it: a single late echo (a canyon wall) may; music keeps
+/// coming back.
+constexpr double kFallenBelowPeakDb = 20.0;
+constexpr int kMostLoudReturns = 1;
+/// A response's broadband decay curve falls its first 10 dB about as fast
+/// as its next 10 dB, or faster (the direct sound): at most 1.4 times as
+/// slowly in the catalogue. Music, whose sound holds on until it stops,
+/// takes several times as long (2.4 times through the cathedral).
+constexpr double kMostHold = 2.0;
 
 constexpr double kEnvelopeWindowSeconds = 0.01;
 /// The last fifth of the file tells a noise floor from a decay: long enough
@@ -35,6 +43,9 @@ constexpr std::size_t kFewestEndWindows = 3;
 /// less than 15 dB over the whole file, too little for any decay time but
 /// the early one: the level there is taken for a steady noise.
 constexpr double kSteadyDropDb = 3.0;
+/// A steady level further below the band's loudest than this is the
+/// rounding of the render's arithmetic, not noise.
+constexpr double kDeepestNoiseFloorDb = 120.0;
 /// Windows this far below the loudest hold nothing but rounding.
 constexpr double kNothingBelowLoudest = 1e-20;
 constexpr double kNoiseMarginDb = 5.0;
@@ -87,32 +98,36 @@ std::vector<double> windowMeans(std::span<const double> energy, std::size_t wind
     return means;
 }
 
-/// Decibels of the later half of the energy after the onset against the
-/// earlier half, and whether the level falls away as a response's does.
-struct Fall {
-    double laterHalfLevel = 0.0;
-    bool fallsAway = true;
-};
-
-Fall fallAfterOnset(std::span<const double> power, double sampleRate) {
-    Fall fall;
-    const std::size_t half = power.size() / 2;
-    const double earlier =
-        std::accumulate(power.begin(), power.begin() + static_cast<std::ptrdiff_t>(half), 0.0);
-    const double later = std::accumulate(power.begin() + static_cast<std::ptrdiff_t>(half), power.end(), 0.0);
-    if (earlier <= 0.0)
-        return fall;
-    fall.laterHalfLevel = decibels(later / earlier);
-
+/// How the sound after the onset dies away: as a response's (at once, never
+/// loud again) or as music's (holding on, coming back).
+OnsetDecay decayAfterOnset(std::span<const double> power, double sampleRate) {
+    OnsetDecay decay;
     const auto window = std::max<std::size_t>(1, static_cast<std::size_t>(kOnsetWindowSeconds * sampleRate));
     const auto means = windowMeans(power, window);
-    const double loudest = *std::max_element(means.begin(), means.end());
-    int loudLater = 0;
-    for (std::size_t j = 0; j < means.size(); ++j)
-        if (j * window >= half && decibels(means[j] / loudest) >= -kEventBelowPeakDb)
-            ++loudLater;
-    fall.fallsAway = fall.laterHalfLevel <= -kLeastFallAfterOnsetDb && loudLater <= kMostLoudLaterWindows;
-    return fall;
+    const auto loudest = std::max_element(means.begin(), means.end());
+    const auto fallen = std::find_if(
+        loudest, means.end(), [&](double mean) { return decibels(mean / *loudest) <= -kFallenBelowPeakDb; });
+    decay.loudReturns = static_cast<int>(std::count_if(
+        fallen, means.end(), [&](double mean) { return decibels(mean / *loudest) >= -kEventBelowPeakDb; }));
+
+    // The broadband Schroeder curve's first two steps of 10 dB.
+    std::vector<double> remaining(power.size());
+    double sum = 0.0;
+    for (std::size_t i = power.size(); i-- > 0;) {
+        sum += power[i];
+        remaining[i] = sum;
+    }
+    const auto reached = [&](double level) {
+        const auto at = std::find_if(remaining.begin(), remaining.end(),
+                                     [&](double energy) { return decibels(energy / sum) <= level; });
+        return static_cast<double>(at - remaining.begin()) / sampleRate;
+    };
+    decay.firstTenDb = reached(-10.0);
+    decay.nextTenDb = reached(-20.0) - decay.firstTenDb;
+    // Within the first window the fall is an onset's, however the next 10 dB go.
+    decay.diesAway = decay.loudReturns <= kMostLoudReturns &&
+                     decay.firstTenDb <= std::max(kMostHold * decay.nextTenDb, kOnsetWindowSeconds);
+    return decay;
 }
 
 /// The least-squares line through points (seconds, decibels).
@@ -238,10 +253,16 @@ BandEnd bandEnd(const std::vector<double>& energy, const std::vector<double>& me
     const Line line = fittedLine(times, levels);
     const double spanSeconds = static_cast<double>(endWindows * window) / sampleRate;
     const double total = std::accumulate(energy.begin(), energy.end(), 0.0);
+    const double steady =
+        std::accumulate(means.end() - static_cast<std::ptrdiff_t>(endWindows), means.end(), 0.0) /
+        static_cast<double>(endWindows);
     if (times.size() >= 2 && -line.slope * spanSeconds < kSteadyDropDb) {
+        // Far enough down, a steady level is the arithmetic's rounding: the
+        // band has died away.
+        if (decibels(loudest / steady) > kDeepestNoiseFloorDb)
+            return end;
         end.noiseFloor = true;
-        end.noise = std::accumulate(means.end() - static_cast<std::ptrdiff_t>(endWindows), means.end(), 0.0) /
-                    static_cast<double>(endWindows);
+        end.noise = steady;
         end.range = decibels(loudest / end.noise);
         // The decay ends where the envelope, smoothed over a few windows,
         // was last above the noise by a margin: searched from the end, so
@@ -375,10 +396,9 @@ ResponseAnalysis analyseResponse(const ImpulseResponse& response) {
     }
     analysis.onset = static_cast<double>(onset) / sampleRate;
 
-    const auto fall = fallAfterOnset(std::span(power).subspan(onset), sampleRate);
-    if (!fall.fallsAway) {
+    analysis.onsetDecay = decayAfterOnset(std::span(power).subspan(onset), sampleRate);
+    if (!analysis.onsetDecay.diesAway) {
         analysis.verdict = ResponseVerdict::NoDecay;
-        analysis.laterHalfLevel = fall.laterHalfLevel;
         return analysis;
     }
 

@@ -27,11 +27,6 @@ inline constexpr FitSpan kEarlyDecaySpan{.upper = 0.0, .lower = -10.0, .straight
 /// C80 beyond this says only that nothing after 80 ms can be heard.
 inline constexpr double kInaudibleBelowDb = 60.0;
 
-/// A response's later half (after its onset) holds at least this much less
-/// energy than its earlier half: half the decibels its level falls over the
-/// file, for an exponential decay. Music and speech hold about as much.
-inline constexpr double kLeastFallAfterOnsetDb = 6.0;
-
 /// What became of one decay time (T30, T20 or EDT) of a band.
 enum class FitOutcome {
     Measured,
@@ -97,7 +92,19 @@ enum class ResponseVerdict {
     Measured,
     Silent,         ///< nothing reaches -120 dBFS
     NoSingleOnset,  ///< loud events come back after a deep gap: not one response
-    NoDecay,        ///< the level does not fall away after the onset: not a response
+    NoDecay,        ///< the sound does not die away after the onset: not a response
+};
+
+/// How the sound of a file dies away after its onset, all bands together.
+struct OnsetDecay {
+    /// 50 ms windows within 10 dB of the loudest after the level has fallen
+    /// 20 dB below it.
+    int loudReturns = 0;
+    double firstTenDb = 0.0;  ///< seconds for the decay curve to fall 10 dB
+    double nextTenDb = 0.0;   ///< seconds for its next 10 dB
+    /// As a response's: loud at most once more, and its first 10 dB gone
+    /// within 50 ms or no more than twice as slowly as its next.
+    bool diesAway = true;
 };
 
 /// The analysis of a whole response, its channels' energies taken together.
@@ -105,9 +112,7 @@ struct ResponseAnalysis {
     ResponseVerdict verdict = ResponseVerdict::Measured;
     double onset = 0.0;        ///< seconds to the direct sound
     double curveStep = 0.001;  ///< seconds between decay-curve values
-    /// For NoDecay: decibels of the later half of the file after the onset
-    /// against the earlier half.
-    double laterHalfLevel = 0.0;
+    OnsetDecay onsetDecay;
     std::array<BandAnalysis, kBandCount> bands{};
 };
 
