@@ -35,7 +35,7 @@ constexpr const char* kAimAtListener = "listener";
 constexpr const char* kSpeakers = "speakers";
 constexpr const char* kBinaural = "binaural";
 
-/// A room file is a few kilobytes; one written by 'room --from' about three.
+/// A room file is a few kilobytes; one written by 'room --from' about one and a half.
 constexpr std::size_t kLargestRoomFile = 1 << 20;
 constexpr juce::int64 kReadStep = 1 << 16;
 /// The deepest a room file nests is four brackets (listener, placement, near).
