@@ -29,6 +29,8 @@ run() {
 }
 # Under the sanitizers on the 2-core machine, restoring a state takes under a
 # millisecond; playing four blocks after setting every parameter, with the
-# renders that asks for, about a third of a second.
+# renders that asks for, about a third of a second; reading a room file about
+# half a millisecond.
 run state_fuzz 70000 -dict="$root/tests/fuzz/state.dict" "$root/tests/fuzz/seeds/state"
 run process_fuzz 180
+run room_file_fuzz 120000 -dict="$root/tests/fuzz/room.dict" "$root/tests/fuzz/seeds/room"

@@ -131,8 +131,7 @@ std::string notVerdict(const ResponseAnalysis& analysis) {
         return "silent: no sample reaches -120 dBFS, there is nothing to measure\n";
     if (analysis.verdict == ResponseVerdict::NoSingleOnset)
         return "not an impulse response (no single onset): loud sounds come back again and again after the "
-               "level "
-               "has fallen 30 dB, as in speech or music; nothing is measured\n";
+               "level has fallen 30 dB, as in speech or music; nothing is measured\n";
     char buffer[400];
     const auto& decay = analysis.onsetDecay;
     if (decay.loudReturns > 1)
@@ -195,13 +194,11 @@ std::string analysisTable(const ResponseAnalysis& analysis) {
     if (anyLimited)
         table +=
             "* Shorter than the band's octave filter can follow (its bandwidth in Hz times the time is below "
-            "16): "
-            "the filter's own ringing is in the figure, and the room's decay is as long or shorter.\n";
+            "16): the filter's own ringing is in the figure, and the room's decay is as long or shorter.\n";
     if (anyCurved)
         table +=
             "~ The decay curve is not straight between the fit's ends (ISO 3382-2's non-linearity is above "
-            "10 "
-            "per mille): a staircase of echoes, or two slopes; the time is a line through it.\n";
+            "10 per mille): a staircase of echoes, or two slopes; the time is a line through it.\n";
     if (!notes.empty()) {
         table += "Not measured:\n";
         for (const auto& note : notes)
