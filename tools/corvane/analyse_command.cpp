@@ -28,15 +28,20 @@ prints a table, one band a line:
                over the energy after it
   D50 (%)      definition: share of the energy in the first 50 ms
 
-Where a band ends in a steady noise floor, the noise is subtracted and the
-curve ends where the decay meets it; a rendered response has no noise and
-is integrated whole. Each decay time needs the band's range, from its peak
-to its noise floor or to where the response stops, to reach 10 dB beyond
-its fit: 45 dB for T30, 35 for T20, 20 for EDT. A time marked * is shorter
-than the band's octave filter can follow (bandwidth times time below 16):
-the filter's ringing is in it. Under the table, every figure given as n/a
-is explained: a range too short (with its size), a C80 with no sound after
-80 ms or none that can be heard (more than 60 dB down), a silent band.
+Where a band ends in a steady noise floor, the noise is subtracted, the
+curve ends where the decay meets it, and each decay time needs the noise
+10 dB below its fit: 45 dB below the band's peak for T30, 35 for T20, 20
+for EDT. A rendered response has no noise: it is integrated whole, with the
+energy a decay cut off by the file's end would still have had (from the
+rate of its last fifth), and a decay time is given wherever the curve
+reaches the end of its fit. A time marked * is shorter than the band's
+octave filter can follow (bandwidth times time below 16): the filter's
+ringing is in it. A T30 or T20 marked ~ is a line through a curve that is
+not straight (ISO 3382-2's non-linearity above 10 per mille): a staircase
+of echoes, or two slopes. Under the table, every n/a is explained: a noise
+floor too close, a curve that does not get down far enough before the
+response ends (with the numbers), a C80 with no sound after 80 ms or none
+that can be heard (more than 60 dB down), a silent band.
 
 A file in which nothing reaches -120 dBFS is reported as "silent", and one
 that is not an impulse response as "not an impulse response": loud sounds
