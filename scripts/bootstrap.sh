@@ -10,7 +10,8 @@
 # run. Each group adds what one kind of check needs; the script that runs the
 # check names its group:
 #   tests       the test suite's and the benchmarks' libraries, the LV2 host
-#               test's tools, man (the install test)
+#               test's tools, man (the install test), numpy and scipy (the
+#               analysis's independent check)
 #   display     a virtual display for the editor's tests
 #   lint        clang-format and clang-tidy
 #   sanitizers  clang with its sanitizer runtimes
@@ -35,7 +36,8 @@ BUILD_PACKAGES=(
     libjpeg-dev libpng-dev zlib1g-dev libflac-dev libogg-dev libvorbis-dev
     lv2-dev fonts-dejavu-core
 )
-TESTS_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev libzita-convolver-dev sordi liblilv-dev man-db)
+TESTS_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev libzita-convolver-dev sordi liblilv-dev man-db
+                python3-numpy python3-scipy)
 DISPLAY_PACKAGES=(xvfb xauth x11-utils)
 LINT_PACKAGES=(clang-format-16 clang-tidy-16)
 SANITIZERS_PACKAGES=(clang-16 libclang-rt-16-dev)

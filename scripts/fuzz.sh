@@ -10,7 +10,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 seed="${CORVANE_FUZZ_SEED:-1}"
 seconds="${CORVANE_FUZZ_SECONDS:-}"
 
-build=$(bash "$root/scripts/sanitizer-build.sh" address state_fuzz process_fuzz)
+build=$(bash "$root/scripts/sanitizer-build.sh" address state_fuzz process_fuzz room_file_fuzz)
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
@@ -29,6 +29,8 @@ run() {
 }
 # Under the sanitizers on the 2-core machine, restoring a state takes under a
 # millisecond; playing four blocks after setting every parameter, with the
-# renders that asks for, about a third of a second.
+# renders that asks for, about a third of a second; reading a room file about
+# half a millisecond.
 run state_fuzz 70000 -dict="$root/tests/fuzz/state.dict" "$root/tests/fuzz/seeds/state"
 run process_fuzz 180
+run room_file_fuzz 120000 -dict="$root/tests/fuzz/room.dict" "$root/tests/fuzz/seeds/room"

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <sstream>
 
@@ -56,10 +57,9 @@ TEST_P(AnalyseRenderedSpace, MeasuresTheModelledMidBandDecay) {
     ASSERT_EQ(run.exitCode, 0) << run.output;
 
     const auto rows = tableRows(run.output);
-    ASSERT_TRUE(rows.contains("500") && rows.contains("1000")) << run.output;
-    EXPECT_EQ(rows.at("500")[2], "T30");
-    EXPECT_EQ(rows.at("1000")[2], "T30");
-    const double measured = (std::stod(rows.at("500")[1]) + std::stod(rows.at("1000")[1])) / 2.0;
+    ASSERT_TRUE(rows.contains("Mid")) << run.output;
+    ASSERT_NE(rows.at("Mid")[1], "n/a") << run.output;
+    const double measured = std::stod(rows.at("Mid")[1]);
     const double modelled =
         midReverbTime(enclosedReverbTimes(buildRoomModel(spaceRow(space.index), 1.0))) * space.decay;
     EXPECT_NEAR(measured, modelled, modelled * 0.1) << run.output;
@@ -79,7 +79,7 @@ TEST(AnalyseCommand, PrintsAPlainTableWithUnitsAndDrawsThePlot) {
     const auto run = runTool({"analyse", "kitchen.wav", "--plot", "decay.png"}, scratch.folder());
     ASSERT_EQ(run.exitCode, 0) << run.output;
 
-    EXPECT_THAT(run.output, HasSubstr("Band (Hz)  Decay (s)  Measured as  EDT (s)  C80 (dB)  D50 (%)\n"));
+    EXPECT_THAT(run.output, HasSubstr("Band (Hz)  T30 (s)  T20 (s)  EDT (s)  C80 (dB)  D50 (%)\n"));
     EXPECT_TRUE(std::all_of(run.output.begin(), run.output.end(), [](char c) {
         return c == '\n' || (c >= ' ' && c <= '~');
     })) << "only plain printable characters";
@@ -125,35 +125,72 @@ TEST(AnalyseCommand, RefusesWhatItCannotReadAndNeverWritesOverTheInput) {
     EXPECT_EQ(scratch.fileNames(), (std::vector<std::string>{"notes.wav", "room.png", "room.wav"}));
 }
 
-// What cannot be measured is said, never printed as a number: silence,
-// speech and music, and an open space whose decay is lost in its noise.
-TEST(AnalyseCommand, SaysWhatItCannotMeasure) {
+// What is no response is said, never measured: silence, speech, and music
+// played through the reverb, whose sound goes on after its onset.
+TEST(AnalyseCommand, SaysWhatIsNoResponse) {
     ScratchFolder scratch;
     juce::AudioBuffer<float> zeros(2, 48000);
     zeros.clear();  // a new buffer's samples are undefined
     writeAudio(scratch.file("silence.wav"), zeros, 48000.0, 32);
     writeAudio(scratch.file("speech.wav"), makeDemoSignal(48000.0), 48000.0, 24);
-    ASSERT_EQ(runTool({"render", "Open field", "-o", "field.wav"}, scratch.folder()).exitCode, 0);
+    ASSERT_EQ(
+        runTool({"process", "speech.wav", "-o", "music.wav", "--set", "scene=Concert hall"}, scratch.folder())
+            .exitCode,
+        0);
 
     const auto silence = runTool({"analyse", "silence.wav", "--plot", "silence.png"}, scratch.folder());
     EXPECT_EQ(silence.exitCode, 0) << silence.output;
     EXPECT_THAT(silence.output, HasSubstr("\nsilent: no sample reaches -120 dBFS"));
     EXPECT_FALSE(scratch.file("silence.png").exists());
 
-    const auto speech = runTool({"analyse", "speech.wav"}, scratch.folder());
-    EXPECT_EQ(speech.exitCode, 0) << speech.output;
-    EXPECT_THAT(speech.output, HasSubstr("not an impulse response (no single onset)"));
-    EXPECT_THAT(speech.output, ::testing::Not(HasSubstr("Band (Hz)")));
+    for (const auto& [file, verdict] : {std::pair{"speech.wav", "not an impulse response (no single onset)"},
+                                        {"music.wav", "not an impulse response (no decay)"}}) {
+        const auto run = runTool({"analyse", file}, scratch.folder());
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_THAT(run.output, HasSubstr(verdict)) << file;
+        EXPECT_THAT(run.output, ::testing::Not(HasSubstr("Band (Hz)"))) << file;
+    }
+}
 
-    const auto field = runTool({"analyse", "field.wav"}, scratch.folder());
-    EXPECT_EQ(field.exitCode, 0) << field.output;
-    EXPECT_THAT(field.output,
-                ::testing::ContainsRegex("n/a: the decay does not reach -35 dB \\(range [0-9]+ dB\\)"));
-    // No band claims a decay longer than the file.
-    const auto rows = tableRows(field.output);
-    for (const auto& [band, cells] : rows) {
-        if (cells[1] != "n/a" && band != "Band") {
-            EXPECT_LT(std::stod(cells[1]), 10.0) << band;
+/// The bandwidth of an octave band in hertz.
+double bandwidth(const std::string& band) {
+    return std::stod(band) / std::sqrt(2.0);
+}
+
+// Every figure a response does not allow is n/a with its reason under the
+// table; every decay time shorter than its band's filter can follow is
+// marked; no clarity beyond what can be heard is printed. An open field
+// (a direct sound and a ground reflection), a telephone earpiece (a decay
+// of milliseconds) and a stadium (echoes, then silence).
+TEST(AnalyseCommand, ExplainsEveryFigureItCannotGive) {
+    ScratchFolder scratch;
+    for (const char* space : {"Open field", "Telephone earpiece", "Stadium"}) {
+        SCOPED_TRACE(space);
+        ASSERT_EQ(runTool({"render", space, "-o", "response.wav"}, scratch.folder()).exitCode, 0);
+        const auto run = runTool({"analyse", "response.wav"}, scratch.folder());
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        const auto rows = tableRows(run.output);
+        ASSERT_TRUE(rows.contains("1000")) << run.output;
+        for (const auto& [band, cells] : rows) {
+            if (band == "Mid")
+                continue;
+            if (std::find(cells.begin(), cells.end(), "n/a") != cells.end()) {
+                EXPECT_THAT(run.output, HasSubstr("\n  " + band + " Hz: ")) << band << "\n" << run.output;
+            }
+            for (std::size_t column = 1; column <= 3; ++column) {
+                const auto& cell = cells[column];
+                if (cell != "n/a" && cell.find('*') == std::string::npos) {
+                    // Up to half the last digit printed.
+                    const auto decimals =
+                        cell.find_first_not_of("0123456789", cell.find('.') + 1) - cell.find('.') - 1;
+                    const double most =
+                        std::stod(cell) + 0.5 * std::pow(10.0, -static_cast<double>(decimals));
+                    EXPECT_GE(most * bandwidth(band), 16.0) << band << "\n" << run.output;
+                }
+            }
+            if (cells[4] != "n/a") {
+                EXPECT_LE(std::stod(cells[4]), 60.0) << band << "\n" << run.output;
+            }
         }
     }
 }

@@ -1,11 +1,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "catalogue/spaces.h"
 #include "plugin/processor.h"
 #include "tools/corvane/command_line.h"
 #include "tools/corvane/commands.h"
 #include "tools/corvane/manual.h"
 #include "tools/corvane/parameter_values.h"
+#include "tools/corvane/space_lookup.h"
 #include "tools/tool_runner.h"
 
 namespace corvane::cli {
@@ -40,6 +42,40 @@ TEST(ParameterValues, EveryRangeAcceptsItsOwnEnds) {
         ++checked;
     }
     EXPECT_GE(checked, 25);
+}
+
+struct SpaceName {
+    const char* given;
+    const char* found;  ///< the space's name, or the start of the refusal
+};
+
+// A space is named by its name, its program name or the start of just one of
+// them, in any case, wherever a space is asked for; the start of several is
+// refused with the candidates.
+TEST(SpaceNames, AUniqueStartIsEnoughAndSeveralAreListed) {
+    CorvaneProcessor processor;
+    for (const auto& [given, found] : std::vector<SpaceName>{{"Concert", "Concert hall"},
+                                                             {"cathed", "Cathedral"},
+                                                             {" Venues: conc ", "Concert hall"},
+                                                             {"Elevator", "Elevator"},
+                                                             {"ELEVATOR, F", "Elevator, freight"},
+                                                             {"Car", "'Car' is the start of 5 spaces' names"},
+                                                             {"g", "'g' is the start of 12 spaces' names"},
+                                                             {"Concret", "no space is named 'Concret'"}}) {
+        SCOPED_TRACE(given);
+        try {
+            EXPECT_EQ(std::string(spaceRow(findSpace(given)).name), found);
+        } catch (const InputError& error) {
+            EXPECT_THAT(error.what(), ::testing::StartsWith(found));
+        }
+    }
+    EXPECT_THAT([] { findSpace("guitar s"); },
+                ::testing::ThrowsMessage<InputError>(
+                    HasSubstr("names; give more of the one you mean:\n  Guitar stack, clean\n"
+                              "  Guitar stack, driven\n  Guitar stack, at the player")));
+    // --set scene= takes the same.
+    setParameterFromText(processor.getParameterState(), "scene", "Cathed");
+    EXPECT_EQ(processor.getParameterSet().space.get(), findSpace("Cathedral"));
 }
 
 TEST(Help, RangesCarryTheirUnitsAndHelpCommandEqualsDashDashHelp) {

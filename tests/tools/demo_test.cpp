@@ -49,10 +49,16 @@ TEST(DemoCommand, WritesTheDrySignalThreeSpacesAndTheirAnalysesIntoItsFolder) {
         EXPECT_GT(wet.samples.getRMSLevel(0, 0, wet.samples.getNumSamples()), 0.001f);
         EXPECT_EQ(readBack(file("-response.wav")).samples.getNumChannels(), 6);
         EXPECT_THAT(file("-analysis.txt").loadFileAsString().toStdString(),
-                    HasSubstr("Band (Hz)  Decay (s)  Measured as  EDT (s)  C80 (dB)  D50 (%)"));
+                    HasSubstr("Band (Hz)  T30 (s)  T20 (s)  EDT (s)  C80 (dB)  D50 (%)"));
         EXPECT_TRUE(juce::ImageFileFormat::loadFrom(file("-decay.png")).isValid());
         EXPECT_THAT(run.output, HasSubstr(std::string(space) + "-analysis.txt"));
     }
+    // Each space's decay as measured in its response, the cathedral's too.
+    for (const char* space : {"Bedroom", "Concert hall", "Cathedral"})
+        EXPECT_THAT(run.output,
+                    ::testing::ContainsRegex(std::string("\n") + space +
+                                             ": [^\n]*\n  measured in its response: decay [0-9.]+ s"))
+            << space;
     // A longer room rings longer.
     EXPECT_GT(readBack(folder.getChildFile("cathedral.wav")).samples.getNumSamples(),
               readBack(folder.getChildFile("bedroom.wav")).samples.getNumSamples() + 48000 * 5);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 
 #include "parameters/ids.h"
 #include "plugin/processor.h"
@@ -158,24 +159,28 @@ TEST_P(ProcessRefusals, SayWhyAndTouchNoFile) {
     scratch.file("text.wav").replaceWithText("not audio");
     scratch.file("garbage.state").replaceWithText("<SOMETHING/>");
     ASSERT_TRUE(scratch.file("in.wav").createSymbolicLink(scratch.file("link.wav"), false));
-    const auto before = scratch.fileNames();
-    juce::MemoryBlock inputBytes;
-    scratch.file("in.wav").loadFileAsData(inputBytes);
+    const auto contents = [&] {
+        std::map<std::string, juce::MemoryBlock> files;
+        for (const auto& name : scratch.fileNames())
+            scratch.file(name.c_str()).loadFileAsData(files[name]);
+        return files;
+    };
+    const auto before = contents();
 
     const auto& refused = GetParam();
     const auto run = runTool(refused.arguments, scratch.folder());
     EXPECT_EQ(run.exitCode, refused.exitCode) << run.output;
     EXPECT_THAT(run.output, HasSubstr(refused.message));
-    EXPECT_EQ(scratch.fileNames(), before);
-    juce::MemoryBlock inputAfter;
-    scratch.file("in.wav").loadFileAsData(inputAfter);
-    EXPECT_TRUE(inputAfter == inputBytes);
+    EXPECT_TRUE(contents() == before);
 }
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Cases, ProcessRefusals, ::testing::Values(
     RefusedProcess{"OutputIsInput", {"process", "in.wav", "-o", "in.wav"}, 1, "is the input itself"},
     RefusedProcess{"OutputLinksToInput", {"process", "in.wav", "-o", "link.wav"}, 1, "is the input itself"},
+    RefusedProcess{"OutputIsNotAudio", {"process", "in.wav", "-o", "text.wav"}, 1, "text.wav' exists and is not an audio file; give --force (-f)"},
+    RefusedProcess{"FolderNotWritable", {"process", "in.wav", "-o", "/proc/corvane.wav"}, 1, "cannot write in the folder '/proc'"},
+    RefusedProcess{"StartOfSeveralSpaces", {"process", "in.wav", "-o", "out.wav", "--set", "scene=guitar combo"}, 1, "is the start of 3 spaces' names"},
     RefusedProcess{"MissingInput", {"process", "none.wav", "-o", "out.wav"}, 1, "does not exist"},
     RefusedProcess{"UnreadableInput", {"process", "text.wav", "-o", "out.wav"}, 1, "is not a WAV, AIFF, FLAC, Ogg Vorbis or MP3 file"},
     RefusedProcess{"SixChannels", {"process", "six.wav", "-o", "out.wav"}, 1, "has 6 channels"},

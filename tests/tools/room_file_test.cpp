@@ -362,7 +362,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadRoomFiles, ::testing::Values(
             "extra_surfaces: holds 5 surfaces; the room model takes up to 4"},
     BadRoom{"BothPlacements", R"("source": {"position")", R"("source": {"placement": {}, "position")",
             "source: give either \"position\" or \"placement\""},
-    BadRoom{"UnknownMode", R"("speakers")", R"("surround")", "rendering.listening_mode: must be \"speakers\" or \"binaural\""}),
+    BadRoom{"UnknownMode", R"("speakers")", R"("surround")", "rendering.listening_mode: must be \"speakers\" or \"binaural\""},
+    // What the framework's JSON reader would crash on, misread or ignore.
+    BadRoom{"NestedTooDeep", R"("extra_surfaces": [])", R"("extra_surfaces": [[[[[[[[[[[[[[[[[[[[]]]]]]]]]]]]]]]]]]]])",
+            "room.json:7:36: syntax error: brackets nested more than 16 deep"},
+    BadRoom{"MinusWithoutADigit", R"("facing": 0})", R"("facing": -x})", "room.json:10:65: syntax error: a minus sign without a digit right after it"},
+    BadRoom{"MinusBeforeAPoint", R"("facing": 0})", R"("facing": -.5})", "room.json:10:65: syntax error: a minus sign without a digit"},
+    BadRoom{"IntegerBeyond64Bits", R"("scattering": 0,)", R"("scattering": 1234567890123456789,)",
+            "room.json:8:17: syntax error: a number with more than 18 digits before its decimal point"},
+    BadRoom{"TextAfterTheRoom", "\"source_elevation\": 0}\n}", "\"source_elevation\": 0}\n}\n  , \"extra\": 1",
+            "room.json:15:3: syntax error: text after the end of the file's { ... }"}),
     [](const auto& test) { return std::string(test.param.name); });
 // clang-format on
 
@@ -374,6 +383,41 @@ TEST(RoomFile, ABadValueIsOneSyntaxError) {
     } catch (const InputError& error) {
         EXPECT_STREQ(error.what(), "room.json:1:10: syntax error");
     }
+}
+
+// Files that are no room file at all are refused with a message, never with
+// a crash: empty, nested without end, far too large, text after the room, a
+// zero byte that would hide the rest.
+TEST(RoomCommand, RefusesFilesThatAreNoRoomFileWithoutCrashing) {
+    ScratchFolder scratch;
+    const std::string room = kHandMadeRoom;
+    const std::vector<std::pair<std::string, std::string>> files{
+        {"empty.json", ""},
+        {"blank.json", " \n\t\n"},
+        {"deep.json", std::string(100000, '[')},
+        {"huge.json", std::string(50 << 20, ' ') + room},
+        {"trailing.json", room + "\n{}\n"},
+        {"zero.json", room + std::string(1, '\0') + "{}"},
+    };
+    for (const auto& [name, text] : files) {
+        // The framework deletes a file it is asked to replace with nothing.
+        ASSERT_TRUE(text.empty() ? scratch.file(name.c_str()).create().wasOk()
+                                 : scratch.file(name.c_str()).replaceWithData(text.data(), text.size()));
+    }
+    for (const auto& [name, message] : std::vector<std::pair<std::string, std::string>>{
+             {"empty.json", "empty.json: empty file"},
+             {"blank.json", "blank.json: empty file"},
+             {"deep.json", "deep.json:1:17: syntax error: brackets nested more than 16 deep"},
+             {"huge.json", "huge.json: larger than 1 MB"},
+             {"trailing.json", "trailing.json:15:1: syntax error: text after the end of the file's { ... }"},
+             {"zero.json", "zero.json: not a text file (it holds a zero byte)"}}) {
+        const auto run = runTool({"room", name}, scratch.folder());
+        EXPECT_EQ(run.exitCode, 1) << name << ": " << run.output;
+        EXPECT_THAT(run.output, HasSubstr(message)) << name;
+    }
+    // The same room without what follows it is a room.
+    scratch.file("good.json").replaceWithText(room);
+    EXPECT_EQ(runTool({"room", "good.json"}, scratch.folder()).exitCode, 0);
 }
 
 TEST(RoomCommand, ABadRoomFileWritesNothing) {

@@ -4,6 +4,8 @@
 #include <regex>
 #include <sstream>
 
+#include <juce_graphics/juce_graphics.h>
+
 #include "parameters/ids.h"
 #include "plugin/processor.h"
 #include "plugin/requested_response.h"
@@ -184,12 +186,14 @@ TEST_P(RenderRefusals, SayWhyAndLeaveNoFile) {
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Cases, RenderRefusals, ::testing::Values(
-    RefusedRender{"UnknownName", {"render", "Concert hal", "-o", "a.wav"}, 1, "closest names are:\n  Concert hall\n"},
+    RefusedRender{"UnknownName", {"render", "Concret hall", "-o", "a.wav"}, 1, "closest names are:\n  Concert hall\n"},
+    RefusedRender{"StartOfSeveralNames", {"render", "bass", "-o", "a.wav"}, 1, "'bass' is the start of 5 spaces' names; give more of the one you mean:\n  Bass stack, clean\n"},
     RefusedRender{"MisspeltName", {"render", "Cathedrl", "-o", "a.wav"}, 1, "  Cathedral\n"},
     RefusedRender{"IndexPastTheEnd", {"render", "190", "-o", "a.wav"}, 1, "space index 190 is out of range: accepted 0 to 189"},
     RefusedRender{"DistanceOutOfRange", {"render", "0", "-o", "a.wav", "--distance", "1.5"}, 1, "accepted 0 to 1"},
     RefusedRender{"RateOutOfRange", {"render", "0", "-o", "a.wav", "--rate", "1000"}, 1, "accepted 8000 to 192000"},
     RefusedRender{"MissingFolder", {"render", "0", "-o", "missing/a.wav"}, 1, "does not exist"},
+    RefusedRender{"FolderNotWritable", {"render", "0", "-o", "/proc/corvane.wav"}, 1, "cannot write in the folder '/proc'"},
     RefusedRender{"DistanceNotANumber", {"render", "0", "-o", "a.wav", "--distance", "near"}, 2, "must be a number"},
     RefusedRender{"UnknownChoice", {"render", "0", "-o", "a.wav", "--mode", "surround"}, 2, "none of the choices"},
     RefusedRender{"UnknownOption", {"render", "0", "-o", "a.wav", "--loud"}, 2, "unknown option '--loud'"},
@@ -197,6 +201,92 @@ INSTANTIATE_TEST_SUITE_P(Cases, RenderRefusals, ::testing::Values(
     RefusedRender{"NoSpace", {"render", "-o", "a.wav"}, 2, "which space?"},
     RefusedRender{"UnknownExtension", {"render", "0", "-o", "a.mp3"}, 2, "name the output with one of"},
     RefusedRender{"UnknownCommand", {"nonsense"}, 2, "no command 'nonsense'"}),
+    [](const auto& test) { return std::string(test.param.name); });
+// clang-format on
+
+/// What a file already at an output's path holds.
+enum class Holding { Nothing, Text, Audio, Image };
+
+struct ExistingOutput {
+    const char* name;
+    const char* path;
+    Holding holding;
+    std::vector<std::string> arguments;
+    int exitCode;
+    std::string message;
+};
+
+// Names the case in the test list instead of dumping its bytes.
+void PrintTo(const ExistingOutput& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ExistingOutputs : public ::testing::TestWithParam<ExistingOutput> {};
+
+// A file already where a command writes is replaced when it is of the kind
+// written there (audio, the plot's PNG), or empty; anything else, and any
+// room file, is refused before any work unless --force (-f) is given.
+TEST_P(ExistingOutputs, AreReplacedOnlyWhenTheToolCouldHaveWrittenThem) {
+    ScratchFolder scratch;
+    const auto& existing = GetParam();
+    writeAudio(scratch.file("in.wav"), bursts(2, 48000.0, 0.4), 48000.0, 24);
+    const auto target = scratch.file(existing.path);
+    ASSERT_TRUE(target.getParentDirectory().createDirectory());
+    switch (existing.holding) {
+        case Holding::Nothing:
+            ASSERT_TRUE(target.create());
+            break;
+        case Holding::Text:
+            ASSERT_TRUE(target.replaceWithText("{\"notes\": \"mine\"}"));
+            break;
+        case Holding::Audio:
+            writeAudio(target, bursts(1, 8000.0, 0.1), 8000.0, 16);
+            break;
+        case Holding::Image: {
+            juce::FileOutputStream out(target);
+            ASSERT_TRUE(
+                juce::PNGImageFormat().writeImageToStream(juce::Image(juce::Image::RGB, 4, 4, true), out));
+            break;
+        }
+    }
+    juce::MemoryBlock before;
+    target.loadFileAsData(before);
+    const auto folder = target.getParentDirectory();
+    const int filesBefore = folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories);
+
+    const auto run = runTool(existing.arguments, scratch.folder());
+    EXPECT_EQ(run.exitCode, existing.exitCode) << run.output;
+    juce::MemoryBlock after;
+    target.loadFileAsData(after);
+    if (existing.exitCode == 0) {
+        EXPECT_FALSE(after == before);
+    } else {
+        EXPECT_THAT(run.output, HasSubstr(existing.message));
+        EXPECT_TRUE(after == before);
+        EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories), filesBefore);
+    }
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Cases, ExistingOutputs, ::testing::Values(
+    ExistingOutput{"RenderOverText", "a.wav", Holding::Text, {"render", "Kitchen", "-o", "a.wav"}, 1,
+                   "a.wav' exists and is not an audio file; give --force (-f) to replace it"},
+    ExistingOutput{"RenderOverTextForced", "a.wav", Holding::Text, {"render", "Kitchen", "-o", "a.wav", "--force"}, 0, ""},
+    ExistingOutput{"RenderOverAudio", "a.wav", Holding::Audio, {"render", "Kitchen", "-o", "a.wav"}, 0, ""},
+    ExistingOutput{"RenderOverAnEmptyFile", "a.flac", Holding::Nothing, {"render", "Kitchen", "-o", "a.flac"}, 0, ""},
+    ExistingOutput{"RenderAllOverText", "all/000-bedroom.wav", Holding::Text, {"render", "--all", "all", "--rate", "8000"}, 1,
+                   "000-bedroom.wav' exists and is not an audio file"},
+    ExistingOutput{"ProcessOverText", "out.flac", Holding::Text, {"process", "in.wav", "-o", "out.flac"}, 1,
+                   "out.flac' exists and is not an audio file"},
+    ExistingOutput{"ProcessOverTextForced", "out.flac", Holding::Text, {"process", "in.wav", "-o", "out.flac", "-f"}, 0, ""},
+    ExistingOutput{"RoomOverARoomFile", "room.json", Holding::Text, {"room", "--from", "Kitchen", "-o", "room.json"}, 1,
+                   "room.json' exists (a room file may hold your edits); give --force (-f) to replace it"},
+    ExistingOutput{"RoomOverARoomFileForced", "room.json", Holding::Text, {"room", "--from", "Kitchen", "-o", "room.json", "-f"}, 0, ""},
+    ExistingOutput{"PlotOverText", "plot.png", Holding::Text, {"analyse", "in.wav", "--plot", "plot.png"}, 1,
+                   "plot.png' exists and is not a PNG image"},
+    ExistingOutput{"PlotOverAPlot", "plot.png", Holding::Image, {"analyse", "in.wav", "--plot", "plot.png"}, 0, ""},
+    ExistingOutput{"DemoOverText", "demo/bedroom-analysis.txt", Holding::Text, {"demo", "--out", "demo"}, 1,
+                   "bedroom-analysis.txt' exists and is not an analysis the demo wrote"}),
     [](const auto& test) { return std::string(test.param.name); });
 // clang-format on
 

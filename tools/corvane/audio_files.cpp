@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 
 #include "tools/corvane/command_line.h"
 #include "tools/corvane/input_integrity.h"
@@ -276,21 +275,6 @@ juce::File fileFromArgument(const std::string& path) {
     if (path.empty())
         throw UsageError("an empty file name was given");
     return juce::File::getCurrentWorkingDirectory().getChildFile(juce::String(path));
-}
-
-void checkOutputPath(const juce::File& output, const juce::File* input) {
-    if (output.isDirectory())
-        throw InputError(quotedPath(output) + " is a folder; give a file name");
-    if (!output.getParentDirectory().isDirectory())
-        throw InputError("the folder of " + quotedPath(output) + " does not exist");
-    if (input != nullptr && output.exists()) {
-        std::error_code error;
-        const bool same = std::filesystem::equivalent(input->getFullPathName().toStdString(),
-                                                      output.getFullPathName().toStdString(), error);
-        if (same && !error)
-            throw InputError("the output " + quotedPath(output) +
-                             " is the input itself; choose another name");
-    }
 }
 
 void writeTextFile(const juce::File& target, const juce::String& text) {

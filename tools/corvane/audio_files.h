@@ -132,10 +132,6 @@ std::string quotedPath(const juce::File& file);
 /// A path from the command line, relative to the working directory.
 juce::File fileFromArgument(const std::string& path);
 
-/// Refuses an output that would not be a plain file in an existing folder,
-/// or that is the input itself (the same file by any path or link).
-void checkOutputPath(const juce::File& output, const juce::File* input = nullptr);
-
 /// Writes text to a file through a temporary file.
 void writeTextFile(const juce::File& target, const juce::String& text);
 

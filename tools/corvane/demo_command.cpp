@@ -18,6 +18,7 @@
 #include "tools/corvane/decay_plot.h"
 #include "tools/corvane/demo_signal.h"
 #include "tools/corvane/offline_processing.h"
+#include "tools/corvane/output_path.h"
 #include "tools/corvane/progress.h"
 #include "tools/corvane/space_lookup.h"
 
@@ -25,7 +26,7 @@ namespace corvane::cli {
 
 namespace {
 
-constexpr const char* kHelp = R"(Usage: corvane demo [--out DIR]
+constexpr const char* kHelp = R"(Usage: corvane demo [--out DIR] [--force]
 
 Lets you hear Corvane with nothing to bring: makes a short dry signal (a
 plucked arpeggio, drums and a speech-like phrase, synthesised on the spot),
@@ -41,10 +42,12 @@ or into DIR:
   SPACE-decay.png          the response's energy-decay curves
 
 Every audio file peaks at -3 dBFS or lower (a louder one is turned down).
-Files already there with these names are replaced.
+Files already there with these names are replaced when they are what the
+demo writes (audio, analysis, PNG image); anything else only with --force.
 
 Options:
-  --out DIR   the folder to write into (made if missing)
+  --out DIR     the folder to write into (made if missing)
+  -f, --force   replace files of these names whatever they hold
 )";
 
 /// Every file the demo writes leaves this much headroom: -3 dBFS.
@@ -88,6 +91,23 @@ void playInSpace(DemoSpace& space, const juce::AudioBuffer<float>& dry, const ju
     space.analysis = analyseResponse(space.response);
 }
 
+/// Refuses, before any work, to write over a file of the demo's names that
+/// it did not write.
+void checkDemoFiles(const juce::File& folder, bool force) {
+    const auto check = [&](const std::string& name, OutputKind kind) {
+        checkOutputPath(folder.getChildFile(juce::String(name)),
+                        {.kind = kind, .force = force, .inputs = {}});
+    };
+    check("dry.wav", OutputKind::Audio);
+    for (const char* name : kDemoSpaces) {
+        const auto slug = spaceSlug(findSpace(name));
+        check(slug + ".wav", OutputKind::Audio);
+        check(slug + "-response.wav", OutputKind::Audio);
+        check(slug + "-analysis.txt", OutputKind::Analysis);
+        check(slug + "-decay.png", OutputKind::Image);
+    }
+}
+
 }  // namespace
 
 std::string demoHelp() {
@@ -95,7 +115,7 @@ std::string demoHelp() {
 }
 
 std::vector<OptionSpec> demoOptions() {
-    return {{.name = "out", .takesValue = true}};
+    return {{.name = "out", .takesValue = true}, {.name = "force", .shortName = 'f'}};
 }
 
 int runDemo(std::span<const std::string> arguments) {
@@ -113,6 +133,7 @@ int runDemo(std::span<const std::string> arguments) {
         throw InputError(quotedPath(folder) + " is a file; the demo writes into a folder of that name");
     if (!folder.isDirectory() && !folder.createDirectory())
         throw InputError("cannot make the folder " + quotedPath(folder));
+    checkDemoFiles(folder, parsed.has("force"));
 
     const auto dry = makeDemoSignal(kDemoRate);
     writeFloatWav(folder.getChildFile("dry.wav"), dry, kDemoRate);
@@ -162,7 +183,7 @@ int runDemo(std::span<const std::string> arguments) {
         const auto& space = *it;
         const juce::String roomInfo = roomInfoText(space.index, 1.0f);
         writeTextFile(folder.getChildFile(space.slug + "-analysis.txt"),
-                      "Impulse response of " + juce::String(space.name) + " (" + roomInfo + "), " +
+                      kAnalysisTextStart + juce::String(space.name) + " (" + roomInfo + "), " +
                           juce::String(space.response.channels.size()) + " channels at 48000 Hz\n\n" +
                           analysisTable(space.analysis));
         writePng(folder.getChildFile(space.slug + "-decay.png"),
@@ -171,11 +192,11 @@ int runDemo(std::span<const std::string> arguments) {
         summary.append("\n").append(space.name).append(": ").append(roomInfo.toStdString());
         const auto& mid = space.analysis.bands;
         if (const auto decay = midDecayTime(space.analysis);
-            decay && mid[3].earlyDecayTime && mid[4].earlyDecayTime) {
+            decay && mid[3].edt.seconds && mid[4].edt.seconds) {
             std::snprintf(
                 line, sizeof line,
                 "\n  measured in its response: decay %.2f s (T30 at 500 Hz and 1 kHz), early decay %.2f s",
-                *decay, (*mid[3].earlyDecayTime + *mid[4].earlyDecayTime) / 2.0);
+                *decay, (*mid[3].edt.seconds + *mid[4].edt.seconds) / 2.0);
             summary += line;
         }
         const std::string room = juce::String(space.name).toLowerCase().toStdString();

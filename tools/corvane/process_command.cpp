@@ -7,6 +7,7 @@
 #include "tools/corvane/commands.h"
 #include "tools/corvane/console.h"
 #include "tools/corvane/offline_processing.h"
+#include "tools/corvane/output_path.h"
 #include "tools/corvane/parameter_values.h"
 #include "tools/corvane/progress.h"
 #include "tools/corvane/render_settings.h"
@@ -28,17 +29,19 @@ IN is WAV, AIFF, FLAC, Ogg Vorbis or MP3, mono or stereo; a file cut short
 or damaged is refused. OUT is written in stereo at IN's rate, in the format
 its extension names (.wav, .flac, .aif or .aiff, .ogg), at IN's sample size
 where the format has it; OUT is never the input, and is only replaced once
-it is complete. Afterwards the output's peak is reported and, for 16- and
+it is complete. An audio file already at OUT is replaced; any other file
+only with --force. Afterwards the output's peak is reported and, for 16- and
 24-bit files, how many samples were clipped.
 
 Options:
   -o, --output OUT    the file to write
+  -f, --force         replace an existing OUT of any kind
   --bits 16|24|32     the output's sample size (32 is floating point, for
                       WAV only; FLAC and AIFF go up to 24)
   --set ID=VALUE      set a parameter to a plain value (repeatable; applied
                       after --state, in order); a choice takes its number or
                       the start of its name, a switch on or off, "scene" a
-                      space's index or name
+                      space's index, name or the start of its name
   --state FILE        start from a state saved by the plug-in
   --block N           block size, 16 to 8192 samples (default 512)
   --room FILE         play IN in a room of your own ('corvane room --help')
@@ -58,7 +61,7 @@ Parameters (identifier, name, accepted values):
 constexpr const char* kExitStatus = R"(
 Exit status: 0 done, 1 bad input (file missing, unreadable, cut short or not
 mono or stereo, a room file that cannot be used, value out of range, output
-is the input), 2 bad usage,
+is the input or an existing file that is not audio), 2 bad usage,
 130/143 stopped (nothing is left behind).
 )";
 
@@ -102,7 +105,8 @@ std::vector<OptionSpec> processOptions() {
             {.name = "set", .takesValue = true},
             {.name = "state", .takesValue = true},
             {.name = "block", .takesValue = true},
-            {.name = "room", .takesValue = true}};
+            {.name = "room", .takesValue = true},
+            {.name = "force", .shortName = 'f'}};
 }
 
 int runProcess(std::span<const std::string> arguments) {
@@ -133,7 +137,10 @@ int runProcess(std::span<const std::string> arguments) {
     const auto inputFile = fileFromArgument(parsed.operands.front());
     const auto outputFile = fileFromArgument(*outputPath);
     auto encoding = encodingFor(outputFile, bits.value_or(32));
-    checkOutputPath(outputFile, &inputFile);
+    OutputCheck outputCheck{.kind = OutputKind::Audio, .force = parsed.has("force"), .inputs = {inputFile}};
+    if (const auto roomPath = parsed.last("room"))
+        outputCheck.inputs.push_back(fileFromArgument(*roomPath));
+    checkOutputPath(outputFile, outputCheck);
     const auto input = openAudioInput(inputFile);
     auto& reader = *input.reader;
     if (!bits)
@@ -145,9 +152,7 @@ int runProcess(std::span<const std::string> arguments) {
                 throw UsageError("--set " + id +
                                  " does not go with --room: the room file holds the space and its render "
                                  "settings");
-        const auto roomFile = fileFromArgument(*roomPath);
-        checkOutputPath(outputFile, &roomFile);
-        room = readRoomFile(roomFile);
+        room = readRoomFile(fileFromArgument(*roomPath));
     }
     const int channels = static_cast<int>(reader.numChannels);
     if (channels > 2)

@@ -14,6 +14,7 @@
 #include "tools/corvane/command_line.h"
 #include "tools/corvane/commands.h"
 #include "tools/corvane/console.h"
+#include "tools/corvane/output_path.h"
 #include "tools/corvane/parameter_values.h"
 #include "tools/corvane/progress.h"
 #include "tools/corvane/render_settings.h"
@@ -26,7 +27,7 @@ namespace {
 
 constexpr const char* kHelp = R"(Usage: corvane render SPACE -o FILE [options]
        corvane render --all DIR [options]
-       corvane render --room ROOM.json -o FILE [--bits N]
+       corvane render --room ROOM.json -o FILE [--bits N] [--force]
 
 Renders the finished impulse response of a space, exactly as the plug-in
 renders it, into an audio file (32-bit float WAV unless the name or --bits
@@ -41,12 +42,17 @@ The six channels carry no speaker positions: they are three stereo pairs,
 not a 5.1 layout. Afterwards the peak is reported and, for 16- and 24-bit
 files, how many samples were clipped.
 
-SPACE is an index 0 to 189 or a name, in any case ('corvane spaces' lists them).
+SPACE is an index 0 to 189, a name or the start of one, in any case
+('corvane spaces' lists them).
 With --room, a room file of your own is rendered instead, with the settings
 it holds ('corvane room --help' tells how to make one).
 
 Options:
-  -o, --output FILE   the file to write: .wav, .flac, .aif or .aiff, .ogg
+  -o, --output FILE   the file to write: .wav, .flac, .aif or .aiff, .ogg;
+                      an audio file already there is replaced, any other
+                      file only with --force
+  -f, --force         replace an existing file of any kind (with --all, in
+                      DIR)
   --bits 16|24|32     sample size (default 32, floating point; FLAC and
                       AIFF go up to 24)
   --all DIR           render all 190 spaces into DIR (made if missing) as
@@ -67,7 +73,8 @@ std::vector<OptionSpec> renderOptions() {
                                   {.name = "bits", .takesValue = true},
                                   {.name = "all", .takesValue = true},
                                   {.name = "room", .takesValue = true},
-                                  {.name = "stage"}};
+                                  {.name = "stage"},
+                                  {.name = "force", .shortName = 'f'}};
     addRenderSettingOptions(specs);
     return specs;
 }
@@ -76,8 +83,8 @@ std::string renderHelp() {
     std::string text = kHelp + renderSettingHelp();
     text += R"(
 Exit status: 0 done, 1 bad input (unknown space, value out of range, file
-cannot be written), 2 bad usage, 130/143 stopped (finished files stay,
-nothing partial is left behind).
+cannot be written or is there and is not audio), 2 bad usage, 130/143
+stopped (finished files stay, nothing partial is left behind).
 )";
     return text;
 }
@@ -105,7 +112,7 @@ int renderRoomFile(const ParsedArguments& parsed, const juce::File& roomFile) {
     if (!parsed.operands.empty() || parsed.has("all") || parsed.has("stage"))
         throw UsageError("--room renders the room of its file: give no SPACE, --all or --stage");
     for (const auto& [name, value] : parsed.options)
-        if (name != "room" && name != "output" && name != "bits")
+        if (name != "room" && name != "output" && name != "bits" && name != "force")
             throw UsageError("--" + name +
                              " does not go with --room: the room file holds the render's settings");
     const auto output = parsed.last("output");
@@ -114,7 +121,7 @@ int renderRoomFile(const ParsedArguments& parsed, const juce::File& roomFile) {
     const int bits = parsed.last("bits") ? parseBits(*parsed.last("bits")) : 32;
     const auto target = fileFromArgument(*output);
     const auto encoding = encodingFor(target, bits);
-    checkOutputPath(target, &roomFile);
+    checkOutputPath(target, {.kind = OutputKind::Audio, .force = parsed.has("force"), .inputs = {roomFile}});
     const auto room = readRoomFile(roomFile);
     announce("rendering " + room.name);
     const auto render = room.toRender();
@@ -125,12 +132,15 @@ int renderRoomFile(const ParsedArguments& parsed, const juce::File& roomFile) {
     return kSuccess;
 }
 
-void renderAll(CorvaneProcessor& processor, const juce::File& folder, double sampleRate, bool stage,
-               int bits) {
+void renderAll(CorvaneProcessor& processor, const juce::File& folder, double sampleRate, bool stage, int bits,
+               bool force) {
     if (folder.existsAsFile())
         throw InputError(quotedPath(folder) + " is a file, not a folder");
     if (!folder.isDirectory() && !folder.createDirectory())
         throw InputError("cannot make the folder " + quotedPath(folder));
+    for (int space = 0; space < kSpaceCount; ++space)
+        checkOutputPath(folder.getChildFile(juce::String(spaceFileStem(space) + ".wav")),
+                        {.kind = OutputKind::Audio, .force = force, .inputs = {}});
 
     std::vector<RenderRequest> requests;
     for (int space = 0; space < kSpaceCount; ++space)
@@ -204,7 +214,7 @@ int runRender(std::span<const std::string> arguments) {
     const int bits = parsed.last("bits") ? parseBits(*parsed.last("bits")) : 32;
 
     if (all) {
-        renderAll(processor, fileFromArgument(*all), sampleRate, stage, bits);
+        renderAll(processor, fileFromArgument(*all), sampleRate, stage, bits, parsed.has("force"));
         report("Wrote " + std::to_string(kSpaceCount) + " impulse responses to " +
                fileFromArgument(*all).getFullPathName().toStdString());
         return kSuccess;
@@ -213,7 +223,7 @@ int runRender(std::span<const std::string> arguments) {
     const int space = findSpace(parsed.operands.front());
     const auto target = fileFromArgument(*output);
     const auto encoding = encodingFor(target, bits);
-    checkOutputPath(target);
+    checkOutputPath(target, {.kind = OutputKind::Audio, .force = parsed.has("force"), .inputs = {}});
     const auto request = requestFor(processor, space, sampleRate, stage);
     if (stage && !request.twoSources)
         warn("note: the legacy model has no stage sources; rendering one source");

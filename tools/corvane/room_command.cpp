@@ -7,6 +7,7 @@
 #include "tools/corvane/command_line.h"
 #include "tools/corvane/commands.h"
 #include "tools/corvane/console.h"
+#include "tools/corvane/output_path.h"
 #include "tools/corvane/render_settings.h"
 #include "tools/corvane/room_file.h"
 #include "tools/corvane/space_lookup.h"
@@ -69,15 +70,17 @@ A file that cannot be used is refused with the path of the field at fault
 ("faces.ceiling.material: unknown material ...").
 
 Options:
-  --from SPACE        the space to write (an index or a name)
-  -o, --output FILE   the room file to write
+  --from SPACE        the space to write (an index, a name or its start)
+  -o, --output FILE   the room file to write; a file already there is
+                      kept (it may hold your edits) unless --force
+  -f, --force         replace an existing FILE
   The render settings of 'corvane render' set the file's rendering fields
   and the listener's distance and facing:
 )help";
 
 constexpr const char* kExitStatus = R"(
 Exit status: 0 done, 1 bad input (unknown space, a room file that cannot be
-used, value out of range), 2 bad usage.
+used, value out of range, an existing FILE without --force), 2 bad usage.
 )";
 
 }  // namespace
@@ -88,7 +91,8 @@ std::string roomHelp() {
 
 std::vector<OptionSpec> roomOptions() {
     std::vector<OptionSpec> specs{{.name = "from", .takesValue = true},
-                                  {.name = "output", .takesValue = true, .shortName = 'o'}};
+                                  {.name = "output", .takesValue = true, .shortName = 'o'},
+                                  {.name = "force", .shortName = 'f'}};
     addRenderSettingOptions(specs);
     return specs;
 }
@@ -117,7 +121,7 @@ int runRoom(std::span<const std::string> arguments) {
         throw UsageError("give the room file to write with -o ROOM.json");
     const int space = findSpace(*from);
     const auto target = fileFromArgument(*output);
-    checkOutputPath(target);
+    checkOutputPath(target, {.kind = OutputKind::RoomFile, .force = parsed.has("force"), .inputs = {}});
     if (parsed.has(ids::modelversion) || parsed.has(ids::stagewidth))
         throw UsageError(
             "a room file renders one source with the current model: give no --modelversion or "

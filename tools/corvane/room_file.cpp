@@ -1,5 +1,6 @@
 #include "tools/corvane/room_file.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include "renderer/render.h"
 #include "renderer/render_setup.h"
 #include "tools/corvane/audio_files.h"
+#include "tools/corvane/bounded_json.h"
 #include "tools/corvane/command_line.h"
 
 namespace corvane::cli {
@@ -32,6 +34,16 @@ constexpr int kMostExtraSurfaces = 4;
 constexpr const char* kAimAtListener = "listener";
 constexpr const char* kSpeakers = "speakers";
 constexpr const char* kBinaural = "binaural";
+
+/// A room file is a few kilobytes; one written by 'room --from' about one and a half.
+constexpr std::size_t kLargestRoomFile = 1 << 20;
+constexpr juce::int64 kReadStep = 1 << 16;
+/// The deepest a room file nests is four brackets (listener, placement, near).
+constexpr int kDeepestNesting = 16;
+
+std::string tooLargeText() {
+    return "larger than 1 MB; a room file is a few KB ('corvane room --from SPACE -o FILE' writes one)";
+}
 
 /// A room file being read: each accessor names the field's path in its errors.
 class Reader {
@@ -221,17 +233,9 @@ RoomRender RoomFile::toRender() const {
 }
 
 RoomFile parseRoomFile(const juce::String& text, const std::string& where) {
-    juce::var root;
-    const auto parsed = juce::JSON::parse(text, root);
-    if (parsed.failed()) {
-        // The framework describes the error as "LINE:COLUMN: error: MESSAGE",
-        // where the message may itself be "Syntax error".
-        throw InputError(where + ":" +
-                         parsed.getErrorMessage()
-                             .replace(": error: Syntax error", ": syntax error")
-                             .replace(": error:", ": syntax error:")
-                             .toStdString());
-    }
+    if (text.getNumBytesAsUTF8() > kLargestRoomFile)
+        throw InputError(where + ": " + tooLargeText());
+    const juce::var root = parseBoundedJson(text, where, {.deepestNesting = kDeepestNesting});
 
     const Reader reader(where);
     RoomFile room;
@@ -371,17 +375,35 @@ RoomFile parseRoomFile(const juce::String& text, const std::string& where) {
     return room;
 }
 
+RoomFile parseRoomFileData(const juce::MemoryBlock& data, const std::string& where) {
+    if (data.getSize() > kLargestRoomFile)
+        throw InputError(where + ": " + tooLargeText());
+    const auto* bytes = static_cast<const unsigned char*>(data.getData());
+    const bool utf16 = data.getSize() >= 2 &&
+                       ((bytes[0] == 0xff && bytes[1] == 0xfe) || (bytes[0] == 0xfe && bytes[1] == 0xff));
+    // Text after a zero byte would go unread.
+    if (!utf16 && std::find(bytes, bytes + data.getSize(), 0) != bytes + data.getSize())
+        throw InputError(where + ": not a text file (it holds a zero byte)");
+    return parseRoomFile(juce::String::createStringFromData(data.getData(), static_cast<int>(data.getSize())),
+                         where);
+}
+
 RoomFile readRoomFile(const juce::File& file) {
     if (!file.existsAsFile())
         throw InputError(quotedPath(file) + (file.isDirectory() ? " is a folder" : " does not exist"));
-    juce::String text;
+    // Read in bounded steps, so that neither a huge file nor an endless
+    // device is taken in whole.
+    juce::MemoryBlock data;
     {
         juce::FileInputStream in(file);
         if (!in.openedOk())
             throw InputError(quotedPath(file) + " cannot be read");
-        text = in.readEntireStreamAsString();
+        juce::MemoryOutputStream out(data, false);
+        while (!in.isExhausted() && out.getDataSize() <= kLargestRoomFile)
+            if (out.writeFromInputStream(in, kReadStep) <= 0)
+                break;
     }
-    return parseRoomFile(text, file.getFileName().toStdString());
+    return parseRoomFileData(data, file.getFileName().toStdString());
 }
 
 juce::String roomFileText(int space, const RenderRequest& request) {

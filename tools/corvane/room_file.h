@@ -23,11 +23,16 @@ struct RoomFile {
 };
 
 /// Reads and checks a room file. A syntax error gives its line and column, a
-/// bad field its path ("faces.ceiling.material: unknown material ..."); all
-/// are input errors.
+/// bad field its path ("faces.ceiling.material: unknown material ..."); a
+/// file that is empty, larger than 1 MB, nested deeper than 16 brackets or
+/// followed by more text is refused too. All are input errors.
 RoomFile readRoomFile(const juce::File& file);
 
-/// The same for the text of a file; where names the file in messages.
+/// The same for the bytes of a file (UTF-8, or UTF-16 with its byte-order
+/// mark); where names the file in messages.
+RoomFile parseRoomFileData(const juce::MemoryBlock& data, const std::string& where);
+
+/// The same for the text of a file.
 RoomFile parseRoomFile(const juce::String& text, const std::string& where);
 
 /// A catalogue space as the text of a room file, every field present, with

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <tuple>
+#include <vector>
 
 #include "catalogue/categories.h"
 #include "catalogue/spaces.h"
@@ -12,6 +13,8 @@
 namespace corvane::cli {
 
 namespace {
+
+constexpr std::size_t kMostCandidatesListed = 10;
 
 std::string lowerCase(std::string_view text) {
     std::string lowered(text);
@@ -44,12 +47,26 @@ int findSpace(std::string_view text) {
     }
 
     const std::string lowered = lowerCase(wanted);
+    std::vector<int> starting;
     for (int space = 0; space < kSpaceCount; ++space) {
         const auto& row = spaceRow(space);
-        const std::string programName =
-            std::string(categoryName(row.category)) + ": " + std::string(row.name);
-        if (lowerCase(row.name) == lowered || lowerCase(programName) == lowered)
+        const std::string name = lowerCase(row.name);
+        const std::string programName = lowerCase(std::string(categoryName(row.category)) + ": " + name);
+        if (name == lowered || programName == lowered)
             return space;
+        if (!lowered.empty() && (name.starts_with(lowered) || programName.starts_with(lowered)))
+            starting.push_back(space);
+    }
+    if (starting.size() == 1)
+        return starting.front();
+    if (starting.size() > 1) {
+        std::string message = "'" + wanted + "' is the start of " + std::to_string(starting.size()) +
+                              " spaces' names; give more of the one you mean:";
+        for (std::size_t i = 0; i < std::min(starting.size(), kMostCandidatesListed); ++i)
+            message += "\n  " + std::string(spaceRow(starting[i]).name);
+        if (starting.size() > kMostCandidatesListed)
+            message += "\n  and " + std::to_string(starting.size() - kMostCandidatesListed) + " more";
+        throw InputError(message);
     }
 
     std::string message = "no space is named '" + wanted + "'; the closest names are:";

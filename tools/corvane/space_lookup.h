@@ -7,8 +7,9 @@
 namespace corvane::cli {
 
 /// The space a user names: an index 0..189, a space name or a program name
-/// ("Venues: Concert hall"), names matched without regard to case. Anything
-/// else is an input error that lists the closest names.
+/// ("Venues: Concert hall"), or the start of just one of them ("concert"),
+/// names matched without regard to case. The start of several names is an
+/// input error that lists them; anything else one that lists the closest names.
 int findSpace(std::string_view text);
 
 /// The names of the spaces closest to a text, closest first: names that
