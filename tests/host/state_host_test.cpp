@@ -5,11 +5,13 @@
 #include <vector>
 
 #include "host/vst3_host.h"
+#include "support/message_pump.h"
 
 namespace corvane::host {
 namespace {
 
 constexpr int kOwnParameters = 35;
+constexpr int kCategory = 13;
 
 /// The plug-in's own parameters as the host sees them (the framework's client
 /// adds bypass and program parameters after them).
@@ -50,6 +52,10 @@ TEST(HostState, FreshInstanceRestoresEveryParameter) {
     for (const auto& [index, value] : edits)
         parameters[index]->setValueNotifyingHost(value);
     playBlock(*original);
+    // The space's handles follow "Space" on the message thread, as the
+    // host's loop runs it between the edits and the save.
+    const auto* category = parameters[kCategory];
+    ASSERT_TRUE(testing::pumpMessagesUntil([&] { return category->getValue() > 0.0f; }));
     const auto expected = parameterValues(*original);
     for (const auto& [index, value] : edits)
         ASSERT_NE(expected[static_cast<size_t>(index)], parameters[index]->getDefaultValue()) << index;
