@@ -94,7 +94,8 @@ std::string missingDecayTimes(const BandAnalysis& band) {
             notes += std::string(notes.empty() ? "" : "; ") + words;
         }
     }
-    const auto reach = static_cast<int>(std::floor(band.range));
+    // A curve that falls to nothing has no finite range, and then no message below names it.
+    const auto reach = std::isfinite(band.range) ? static_cast<int>(std::floor(band.range)) : 0;
     char cause[160];
     if (!unreachedNames.empty()) {
         std::snprintf(cause, sizeof cause,
