@@ -18,6 +18,7 @@
 #include "support/audio_checks.h"
 #include "support/decay.h"
 #include "support/host_audio.h"
+#include "support/sanitizer_build.h"
 #include "support/thread_kills.h"
 
 namespace corvane::host {
@@ -246,17 +247,7 @@ TEST(StressHost, ProgramsChangeWhileAudioRunsAndInstancesComeAndGo) {
     plugin->releaseResources();
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool addressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool addressSanitizer = true;
-#else
-constexpr bool addressSanitizer = false;
-#endif
-#else
-constexpr bool addressSanitizer = false;
-#endif
+using testing::addressSanitizer;
 
 /// The left output for a click of the given level on the input, over the
 /// given length, after as much silence as it takes for anything the plug-in

@@ -12,6 +12,7 @@
 
 #include "support/allocation_trap.h"
 #include "support/lock_trap.h"
+#include "support/sanitizer_build.h"
 
 namespace corvane {
 namespace {
@@ -19,17 +20,7 @@ namespace {
 // What the traps catch must not be optimised away.
 void* volatile kept = nullptr;
 
-#if defined(__SANITIZE_THREAD__)
-constexpr bool threadSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-constexpr bool threadSanitizer = true;
-#else
-constexpr bool threadSanitizer = false;
-#endif
-#else
-constexpr bool threadSanitizer = false;
-#endif
+using testing::threadSanitizer;
 
 struct Call {
     const char* name;
