@@ -8,7 +8,7 @@ corvane_link_plugin_code(corvane_plugin_tests)
 corvane_precompile_headers(corvane_plugin_tests ${CORVANE_JUCE_HEADERS} <gtest/gtest.h> <gmock/gmock.h>)
 target_include_directories(corvane_plugin_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(corvane_plugin_tests PRIVATE GTest::gtest GTest::gmock)
-corvane_strict_sources(${PLUGIN_TEST_SOURCES})
+corvane_test_sources(${PLUGIN_TEST_SOURCES})
 gtest_discover_tests(corvane_plugin_tests DISCOVERY_TIMEOUT 120)
 
 # Tests that load the built VST3 bundle the way a host does. They compile
@@ -39,7 +39,7 @@ target_link_libraries(corvane_host_tests PRIVATE GTest::gtest)
 # the library loaded, as a host process with other FFTW users does.
 target_link_libraries(corvane_host_tests PRIVATE
     -Wl,--push-state,--no-as-needed fftw3f -Wl,--pop-state)
-corvane_strict_sources(${HOST_TEST_SOURCES})
+corvane_test_sources(${HOST_TEST_SOURCES})
 target_include_directories(corvane_host_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 add_dependencies(corvane_host_tests Corvane_VST3)
 corvane_precompile_headers(corvane_host_tests <juce_audio_processors/juce_audio_processors.h> <gtest/gtest.h>)
@@ -65,7 +65,7 @@ target_include_directories(corvane_editor_tests PRIVATE ${CMAKE_CURRENT_SOURCE_D
 target_link_libraries(corvane_editor_tests PRIVATE GTest::gtest)
 target_compile_definitions(corvane_editor_tests PRIVATE
     CORVANE_ARTEFACT_DIR="${CMAKE_BINARY_DIR}/tests/artefacts")
-corvane_strict_sources(${EDITOR_TEST_SOURCES})
+corvane_test_sources(${EDITOR_TEST_SOURCES})
 gtest_discover_tests(corvane_editor_tests DISCOVERY_TIMEOUT 120 DISCOVERY_MODE PRE_TEST)
 
 # The LV2 bundle as LV2 hosts see it: its description validated against the
@@ -76,7 +76,7 @@ if(TARGET Corvane_LV2)
     add_executable(corvane_lv2_tests ${CMAKE_CURRENT_SOURCE_DIR}/lv2/lv2_host_test.cpp)
     target_compile_definitions(corvane_lv2_tests PRIVATE CORVANE_LV2_BUNDLE="${CORVANE_LV2_BUNDLE}")
     target_link_libraries(corvane_lv2_tests PRIVATE PkgConfig::LILV GTest::gtest GTest::gtest_main)
-    corvane_strict_warnings(corvane_lv2_tests)
+    corvane_test_target(corvane_lv2_tests)
     add_dependencies(corvane_lv2_tests Corvane_LV2)
     gtest_discover_tests(corvane_lv2_tests DISCOVERY_TIMEOUT 60)
     add_test(NAME Lv2Bundle.Validates
