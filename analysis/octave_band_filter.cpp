@@ -1,4 +1,4 @@
-#include "tools/corvane/octave_band_filter.h"
+#include "analysis/octave_band_filter.h"
 
 #include <cmath>
 #include <complex>
