@@ -18,11 +18,11 @@ struct JsonValue {
     Kind kind = Kind::Null;
     bool boolean = false;
     double number = 0.0;
-    std::string text;
+    std::string text{};
     /// The items of a list, or the values of an object's fields.
-    std::vector<JsonValue> items;
+    std::vector<JsonValue> items{};
     /// The names of an object's fields in their order, one per item.
-    std::vector<std::string> names;
+    std::vector<std::string> names{};
 
     /// The value of an object's field; none when it has no such field.
     const JsonValue* field(std::string_view name) const;

@@ -192,7 +192,8 @@ py::dict analyse(const py::array_t<double, py::array::c_style | py::array::force
     const bool oneChannel = response.ndim() == 1;
     const auto channels = static_cast<std::size_t>(oneChannel ? 1 : response.shape(0));
     const auto length = static_cast<std::size_t>(oneChannel ? response.shape(0) : response.shape(1));
-    ImpulseResponse input{.sampleRate = rate};
+    ImpulseResponse input;
+    input.sampleRate = rate;
     const double* samples = response.data();
     for (std::size_t channel = 0; channel < channels; ++channel) {
         input.channels.emplace_back(samples + channel * length, samples + (channel + 1) * length);
@@ -238,30 +239,30 @@ PYBIND11_MODULE(_corvane, corvaneModule) {
     using namespace corvane::python;
     corvaneModule.doc() = "The core of Corvane: the catalogue, rooms, renders and their measures.";
 
-    corvaneModule.def("spaces", &spaces, R"(The catalogue, as 'corvane spaces --json' gives it.
+    corvaneModule.def("spaces", &spaces, R"doc(The catalogue, as 'corvane spaces --json' gives it.
 
 Returns a list of 190 dicts, one per space: index, name, category,
 dimensions (width, length, height in metres), decay (seconds per octave
-band, keyed "63" to "8000") and decay_mid (the mean of 500 Hz and 1 kHz).)");
+band, keyed "63" to "8000") and decay_mid (the mean of 500 Hz and 1 kHz).)doc");
 
     corvaneModule.def("room", &room, py::arg("space"), py::kw_only(), py::arg("rate") = kDefaultRate,
-                      R"(A catalogue space as a room: a dict in the room file's schema.
+                      R"doc(A catalogue space as a room: a dict in the room file's schema.
 
 space is an index 0 to 189 or a space's name, in any case. The dict is what
 'corvane room --from SPACE --rate RATE' writes, every field present; edit it
 and pass it to render(). rate is the room's rendering.sample_rate in hertz,
-8000 to 192000.)");
+8000 to 192000.)doc");
 
     corvaneModule.def("check_room", &checkRoom, py::arg("room"),
-               R"(Checks a room dict; returns None.
+                      R"doc(Checks a room dict; returns None.
 
 Raises ValueError naming the path of the field at fault, as the tool words
 it ("faces.ceiling.material: unknown material 'x' (did you mean ...?)"), and
-TypeError when room is no dict.)");
+TypeError when room is no dict.)doc");
 
     corvaneModule.def("render", &render, py::arg("room"), py::kw_only(), py::arg("rate") = py::none(),
-               py::arg("seed") = py::none(),
-               R"(Renders a room's impulse response.
+                      py::arg("seed") = py::none(),
+                      R"doc(Renders a room's impulse response.
 
 Returns a float32 numpy array, channels by samples (two channels: the
 room's microphone pair or binaural head), bit for bit what
@@ -269,10 +270,10 @@ room's microphone pair or binaural head), bit for bit what
 rate overrides the room's rendering.sample_rate (hertz, 8000 to 192000);
 seed, the noise tail's, overrides the one every render uses. The
 interpreter lock is released while rendering, so threads render in
-parallel. Raises ValueError for a bad room, as check_room() does.)");
+parallel. Raises ValueError for a bad room, as check_room() does.)doc");
 
     corvaneModule.def("analyse", &analyse, py::arg("response"), py::arg("rate"),
-                      R"(Measures a response per octave band, as 'corvane analyse' does (ISO 3382-1).
+                      R"doc(Measures a response per octave band, as 'corvane analyse' does (ISO 3382-1).
 
 response is one channel of samples or an array of channels by samples (the
 channels' energies are taken together); rate is its sample rate in hertz.
@@ -282,5 +283,5 @@ Returns a dict: verdict ("measured", "silent", "no single onset" or
 all after it; None when not measured) and bands, keyed by centre frequency
 (63 to 8000), each a dict of t30, t20 and edt (seconds), c80 (decibels) and
 d50 (a fraction of 1), each None where it cannot be measured, with range
-(decibels the decay can be followed over), noise_floor and beyond_bandwidth.)");
+(decibels the decay can be followed over), noise_floor and beyond_bandwidth.)doc");
 }

@@ -159,7 +159,8 @@ def test_analyse_measures_every_band():
     figures = corvane.analyse(corvane.render(room), rate=24000)
     assert figures["verdict"] == "measured"
     assert list(figures["bands"]) == [63, 125, 250, 500, 1000, 2000, 4000, 8000]
-    assert figures["onset"] > 0.0
+    # A finished response starts at its direct sound.
+    assert figures["onset"] < 0.005
     assert np.isfinite(figures["direct_to_reverberant"])
     modelled = next(s for s in corvane.spaces() if s["name"] == "Concert hall")["decay"]
     for centre in (500, 1000, 2000):
