@@ -8,11 +8,15 @@
 #include <string_view>
 #include <vector>
 
-// The messages' numbers and "did you mean", shared with the core's readers.
 #include "pipeline/closest_name.h"
 #include "pipeline/number_text.h"
 
 namespace corvane::cli {
+
+// The messages' numbers and "did you mean", shared with the core's readers.
+using corvane::closestName;
+using corvane::editDistance;
+using corvane::formatNumber;
 
 /// The exit statuses of every subcommand.
 enum ExitStatus : int {
