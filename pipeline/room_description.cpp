@@ -97,6 +97,7 @@ int material(const JsonValue& value, const std::string& path) {
         return *material;
     }
     std::vector<std::string> names;
+    names.reserve(kMaterialCount);
     for (int m = 0; m < kMaterialCount; ++m) {
         names.emplace_back(materialName(m));
     }
@@ -251,6 +252,7 @@ void readDevice(const JsonValue& top, SpaceRow& row) {
     const auto device = text(field(top, "device"), "device");
     row.device = -1;
     std::vector<std::string> devices;
+    devices.reserve(kDeviceCount);
     for (int d = 0; d < kDeviceCount; ++d) {
         devices.emplace_back(deviceRow(d).id);
         if (deviceRow(d).id == device) {
