@@ -12,6 +12,8 @@
 #   tests       the test suite's and the benchmarks' libraries, the LV2 host
 #               test's tools, man (the install test), numpy and scipy (the
 #               analysis's independent check)
+#   python      the Python module's build and its tests: pybind11, the
+#               interpreter's headers, numpy and pytest (Debian's python3)
 #   display     a virtual display for the editor's tests
 #   lint        clang-format and clang-tidy
 #   sanitizers  clang with its sanitizer runtimes
@@ -38,6 +40,7 @@ BUILD_PACKAGES=(
 )
 TESTS_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev libzita-convolver-dev sordi liblilv-dev man-db
                 python3-numpy python3-scipy)
+PYTHON_PACKAGES=(pybind11-dev python3-dev python3-numpy python3-pytest)
 DISPLAY_PACKAGES=(xvfb xauth x11-utils)
 LINT_PACKAGES=(clang-format-16 clang-tidy-16)
 SANITIZERS_PACKAGES=(clang-16 libclang-rt-16-dev)
@@ -66,11 +69,12 @@ daw=no
 for group in "$@"; do
     case "$group" in
     tests) wanted+=("${TESTS_PACKAGES[@]}") ;;
+    python) wanted+=("${PYTHON_PACKAGES[@]}") ;;
     display) wanted+=("${DISPLAY_PACKAGES[@]}") ;;
     lint) wanted+=("${LINT_PACKAGES[@]}") ;;
     sanitizers) wanted+=("${SANITIZERS_PACKAGES[@]}") ;;
     daw) daw=yes ;;
-    *) echo "bootstrap: unknown group '$group' (tests, display, lint, sanitizers, daw)" >&2; exit 2 ;;
+    *) echo "bootstrap: unknown group '$group' (tests, python, display, lint, sanitizers, daw)" >&2; exit 2 ;;
     esac
 done
 install_missing -- "${wanted[@]}"

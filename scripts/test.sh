@@ -29,7 +29,7 @@ print_stage_times() {
 }
 
 # Everything the stages need, in one go: the stages' own scripts then find it.
-stage "set-up" bash "$root/scripts/bootstrap.sh" tests display lint sanitizers daw
+stage "set-up" bash "$root/scripts/bootstrap.sh" tests python display lint sanitizers daw
 # The Windows cross-build runs beside the Linux stages at the lowest priority,
 # on what they leave of the two cores (downloads, links, tests that wait); its
 # tests run at the end. It gets a process group of its own (job control on

@@ -30,4 +30,10 @@ page=$(env -u MANPATH PATH="$prefix/bin:/usr/bin:/bin" man -w corvane 2>/dev/nul
 [ "$page" = "$prefix/share/man/man1/corvane.1" ] || fail "man found $page instead of the installed page"
 env -u MANPATH PATH="$prefix/bin:/usr/bin:/bin" MANWIDTH=80 man corvane 2>/dev/null | grep -q 'corvane' ||
     fail "man corvane shows nothing"
+# The Python package, where the build made it, imports from the prefix's dist-packages.
+if [ -d "$build/python/corvane" ]; then
+    packages=$(echo "$prefix"/lib/python3.*/dist-packages)
+    (cd "$prefix" && PYTHONPATH="$packages" /usr/bin/python3 -c 'import corvane; assert len(corvane.spaces()) == 190') ||
+        fail "the installed Python package corvane does not import from $packages"
+fi
 echo "install: every file in place under a fresh prefix; man corvane finds its page"

@@ -1,15 +1,17 @@
 cmake_minimum_required(VERSION 3.22)
 # Fails when a folder of the core includes from a folder above it, or from the
-# JUCE side: the core's arrows point one way, catalogue <- renderer <- pipeline,
-# and the convolution engine stands alone. Run as cmake -DROOT=<source> -P.
+# JUCE side: the core's arrows point one way, catalogue <- renderer <- pipeline
+# and renderer <- analysis, and the convolution engine stands alone. Run as
+# cmake -DROOT=<source> -P.
 set(allowed_platform platform)
 set(allowed_catalogue catalogue platform)
 set(allowed_renderer renderer catalogue platform)
 set(allowed_pipeline pipeline renderer catalogue platform)
+set(allowed_analysis analysis renderer catalogue platform)
 set(allowed_convolution convolution platform)
 
 set(faults "")
-foreach(folder platform catalogue renderer pipeline convolution)
+foreach(folder platform catalogue renderer pipeline analysis convolution)
     file(GLOB sources ${ROOT}/${folder}/*.h ${ROOT}/${folder}/*.cpp)
     set(used "")
     foreach(source ${sources})

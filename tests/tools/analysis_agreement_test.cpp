@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "analysis/response_analysis.h"
 #include "tools/corvane/audio_files.h"
-#include "tools/corvane/response_analysis.h"
 #include "tools/tool_runner.h"
 
 namespace corvane::cli {

@@ -1,6 +1,6 @@
-#include "tools/corvane/response_analysis.h"
+#include "analysis/response_analysis.h"
 
-#include "tools/corvane/octave_band_filter.h"
+#include "analysis/octave_band_filter.h"
 
 #include <gtest/gtest.h>
 

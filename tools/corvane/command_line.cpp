@@ -1,12 +1,9 @@
 #include "tools/corvane/command_line.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
-#include <numeric>
-#include <sstream>
 
 namespace corvane::cli {
 
@@ -28,10 +25,6 @@ const OptionSpec* findShort(std::span<const OptionSpec> specs, char name) {
     const auto found =
         std::find_if(specs.begin(), specs.end(), [&](const auto& s) { return s.shortName == name; });
     return found == specs.end() ? nullptr : &*found;
-}
-
-char lower(char c) {
-    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
 }
 
 }  // namespace
@@ -131,42 +124,6 @@ void requireRange(double value, double low, double high, std::string_view what) 
     if (value < low || value > high)
         throw InputError(std::string(what) + " " + formatNumber(value) + " is out of range: accepted " +
                          formatNumber(low) + " to " + formatNumber(high));
-}
-
-std::string formatNumber(double value) {
-    std::ostringstream text;
-    text.precision(6);
-    text << value;
-    return text.str();
-}
-
-std::size_t editDistance(std::string_view a, std::string_view b) {
-    std::vector<std::size_t> row(b.size() + 1);
-    std::iota(row.begin(), row.end(), std::size_t{0});
-    for (std::size_t i = 1; i <= a.size(); ++i) {
-        std::size_t diagonal = row[0];
-        row[0] = i;
-        for (std::size_t j = 1; j <= b.size(); ++j) {
-            const std::size_t above = row[j];
-            const std::size_t substitution = diagonal + (lower(a[i - 1]) == lower(b[j - 1]) ? 0 : 1);
-            row[j] = std::min({above + 1, row[j - 1] + 1, substitution});
-            diagonal = above;
-        }
-    }
-    return row[b.size()];
-}
-
-std::optional<std::string> closestName(std::string_view text, const std::vector<std::string>& names) {
-    std::optional<std::string> best;
-    std::size_t bestDistance = std::max<std::size_t>(1, text.size() / 3) + 1;
-    for (const auto& name : names) {
-        const auto distance = editDistance(text, name);
-        if (distance < bestDistance) {
-            bestDistance = distance;
-            best = name;
-        }
-    }
-    return best;
 }
 
 }  // namespace corvane::cli

@@ -8,7 +8,15 @@
 #include <string_view>
 #include <vector>
 
+#include "pipeline/closest_name.h"
+#include "pipeline/number_text.h"
+
 namespace corvane::cli {
+
+// The messages' numbers and "did you mean", shared with the core's readers.
+using corvane::closestName;
+using corvane::editDistance;
+using corvane::formatNumber;
 
 /// The exit statuses of every subcommand.
 enum ExitStatus : int {
@@ -63,16 +71,5 @@ long long parseInteger(std::string_view text, std::string_view what);
 
 /// Refuses a value outside [low, high] with an input error that gives the range.
 void requireRange(double value, double low, double high, std::string_view what);
-
-/// Formats a number the short way: no trailing zeros.
-std::string formatNumber(double value);
-
-/// The number of single-character edits that turn one text into the other,
-/// ignoring case.
-std::size_t editDistance(std::string_view a, std::string_view b);
-
-/// The name closest to a misspelt one, when it is close enough to be what
-/// was meant (a third of its letters or fewer differ), for "did you mean".
-std::optional<std::string> closestName(std::string_view text, const std::vector<std::string>& names);
 
 }  // namespace corvane::cli

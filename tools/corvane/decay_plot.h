@@ -2,7 +2,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-#include "tools/corvane/response_analysis.h"
+#include "analysis/response_analysis.h"
 
 namespace corvane::cli {
 

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "parameters/ids.h"
+#include "pipeline/room_description.h"
 #include "tools/corvane/parameter_values.h"
 
 namespace corvane::cli {
@@ -18,8 +19,6 @@ constexpr const char* kRenderParameters[] = {
 };
 
 constexpr double kDefaultRate = 48000.0;
-constexpr double kLowestRate = 8000.0;
-constexpr double kHighestRate = 192000.0;
 
 }  // namespace
 
@@ -59,7 +58,7 @@ double renderRate(const ParsedArguments& parsed) {
     if (!rate)
         return kDefaultRate;
     const double sampleRate = parseNumber(*rate, "--rate");
-    requireRange(sampleRate, kLowestRate, kHighestRate, "--rate");
+    requireRange(sampleRate, kLowestRenderRate, kHighestRenderRate, "--rate");
     return sampleRate;
 }
 

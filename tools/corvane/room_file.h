@@ -4,23 +4,18 @@
 
 #include <string>
 
-#include "pipeline/room_render.h"
+#include "pipeline/room_description.h"
 #include "plugin/render_request.h"
 
 namespace corvane::cli {
 
-/// A room described in a file of the user's own (JSON): the box and its
-/// faces, extra surfaces, the per-space acoustic fields of a catalogue row,
-/// the source and the listener (in metres, or by the catalogue's placement),
-/// and the render's settings. Every field must be present, so that a file
-/// says all it means; 'corvane room --from SPACE' writes one to start from.
-struct RoomFile {
-    std::string name;
-    RoomRender render;
+/// A room described in a file of the user's own (JSON), read by the core's
+/// reader of room descriptions; 'corvane room --from SPACE' writes one to
+/// start from.
+using RoomFile = RoomDescription;
 
-    /// The render, its row named after the file's room.
-    RoomRender toRender() const;
-};
+/// The settings of a request that a room file holds.
+RoomSettings roomSettings(const RenderRequest& request);
 
 /// Reads and checks a room file. A syntax error gives its line and column, a
 /// bad field its path ("faces.ceiling.material: unknown material ..."); a

@@ -5,9 +5,9 @@
 
 #include "catalogue/bands.h"
 #include "catalogue/categories.h"
-#include "catalogue/room_model.h"
 #include "catalogue/spaces.h"
 #include "parameters/room_texts.h"
+#include "pipeline/space_summary.h"
 #include "tools/corvane/command_line.h"
 #include "tools/corvane/commands.h"
 
@@ -33,22 +33,21 @@ Options:
 std::string catalogueJson() {
     juce::Array<juce::var> spaces;
     for (int space = 0; space < kSpaceCount; ++space) {
-        const auto& row = spaceRow(space);
-        const auto times = enclosedReverbTimes(buildRoomModel(row, 1.0));
+        const auto summary = summariseSpace(space);
         auto* bands = new juce::DynamicObject();
         for (std::size_t k = 0; k < kBandCount; ++k)
-            bands->setProperty(juce::String(static_cast<int>(kBandCentres[k])), times[k]);
+            bands->setProperty(juce::String(static_cast<int>(kBandCentres[k])), summary.decay[k]);
         auto* dimensions = new juce::DynamicObject();
-        dimensions->setProperty("width", row.width);
-        dimensions->setProperty("length", row.length);
-        dimensions->setProperty("height", row.height);
+        dimensions->setProperty("width", summary.width);
+        dimensions->setProperty("length", summary.length);
+        dimensions->setProperty("height", summary.height);
         auto* entry = new juce::DynamicObject();
         entry->setProperty("index", space);
-        entry->setProperty("name", juce::String(std::string(row.name)));
-        entry->setProperty("category", juce::String(std::string(categoryName(row.category))));
+        entry->setProperty("name", juce::String(summary.name));
+        entry->setProperty("category", juce::String(summary.category));
         entry->setProperty("dimensions", juce::var(dimensions));
         entry->setProperty("decay", juce::var(bands));
-        entry->setProperty("decay_mid", midReverbTime(times));
+        entry->setProperty("decay_mid", summary.decayMid);
         spaces.add(juce::var(entry));
     }
     return (juce::JSON::toString(juce::var(spaces)) + "\n").toStdString();

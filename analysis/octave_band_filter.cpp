@@ -1,4 +1,4 @@
-#include "tools/corvane/octave_band_filter.h"
+#include "analysis/octave_band_filter.h"
 
 #include <cmath>
 #include <complex>
@@ -41,7 +41,7 @@ OctaveBandFilter::OctaveBandFilter(double centre, double sampleRate) {
     // The prototype's poles in the upper half plane and on the real axis;
     // each becomes a pair of band-pass poles, of which the one in the upper
     // half plane (with its conjugate) makes a section.
-    std::array<Complex, kPrototypeOrder * 2> analog{};
+    std::array<Complex, static_cast<std::size_t>(kPrototypeOrder) * 2> analog{};
     std::size_t count = 0;
     for (int m = 0; m < kPrototypeOrder; ++m) {
         const Complex prototype = -std::exp(

@@ -1,4 +1,4 @@
-#include "tools/corvane/response_analysis.h"
+#include "analysis/response_analysis.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include <optional>
 #include <span>
 
-#include "tools/corvane/octave_band_filter.h"
+#include "analysis/octave_band_filter.h"
 
 namespace corvane {
 
