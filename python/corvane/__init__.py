@@ -47,6 +47,8 @@ def load_room(path):
         raise ValueError(f"{name}:{error.lineno}:{error.colno}: syntax error: {error.msg}") from None
     except UnicodeDecodeError:
         raise ValueError(f"{name}: not a text file in UTF-8 or UTF-16") from None
+    except RecursionError:
+        raise ValueError(f"{name}: nested too deeply; a room nests four levels") from None
     if not isinstance(document, dict):
         raise ValueError(f"{name}: the file: must be an object {{ ... }}")
     try:

@@ -145,6 +145,12 @@ def test_what_is_no_room_is_refused():
         corvane.check_room(looped)
 
 
+def test_a_file_nested_beyond_any_room_is_refused(tmp_path):
+    (tmp_path / "deep.json").write_text("[" * 100_000 + "]" * 100_000)
+    with pytest.raises(ValueError, match="^deep.json: nested too deeply"):
+        corvane.load_room(tmp_path / "deep.json")
+
+
 def test_threads_render_what_one_thread_renders():
     rooms = [corvane.room(space, rate=16000) for space in ("Bedroom", "Kitchen", "Tiled bathroom", "Car interior")]
     alone = [corvane.render(room) for room in rooms]
