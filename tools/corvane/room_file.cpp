@@ -35,6 +35,13 @@ constexpr const char* kAimAtListener = "listener";
 constexpr const char* kSpeakers = "speakers";
 constexpr const char* kBinaural = "binaural";
 
+/// The distance, the facing and the decay scale as the plug-in holds them, in
+/// single precision: a file written from its parameters, at whatever digits,
+/// reads back as those very values and renders as the space does.
+double asParameter(double value) {
+    return static_cast<float>(value);
+}
+
 /// A room file is a few kilobytes; one written by 'room --from' about one and a half.
 constexpr std::size_t kLargestRoomFile = 1 << 20;
 constexpr juce::int64 kReadStep = 1 << 16;
@@ -344,11 +351,11 @@ RoomFile parseRoomFile(const juce::String& text, const std::string& where) {
         row.farListenerX = far.x;
         row.farListenerY = far.y;
         row.farListenerHeight = far.z;
-        render.placement.distance =
-            reader.number(reader.field(placement, "distance"), "listener.placement.distance", 0.0, 1.0, "");
+        render.placement.distance = asParameter(
+            reader.number(reader.field(placement, "distance"), "listener.placement.distance", 0.0, 1.0, ""));
     }
-    render.placement.facing =
-        reader.number(reader.field(listenerObject, "facing"), "listener.facing", -180.0, 180.0, " degrees");
+    render.placement.facing = asParameter(
+        reader.number(reader.field(listenerObject, "facing"), "listener.facing", -180.0, 180.0, " degrees"));
 
     const auto& rendering =
         reader.object(reader.field(top, "rendering"), "rendering",
@@ -364,7 +371,7 @@ RoomFile parseRoomFile(const juce::String& text, const std::string& where) {
     };
     render.placement.tuning.headsize = setting("head_size", 0.6, 1.6, "");
     render.placement.sampleRate = setting("sample_rate", 8000.0, 192000.0, " Hz");
-    render.placement.decay = setting("decay_scale", 0.15, 2.0, "");
+    render.placement.decay = asParameter(setting("decay_scale", 0.15, 2.0, ""));
     render.placement.tuning.diffusion = setting("diffusion", 0.2, 5.0, "");
     render.placement.tuning.taildamping = setting("tail_damping", 0.2, 5.0, "");
     render.placement.tuning.earlylate = setting("early_late_balance", 0.0, 1.0, "");
