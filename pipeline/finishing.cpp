@@ -3,17 +3,20 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <span>
 #include <utility>
 #include <vector>
 
 #include "catalogue/device_stage.h"
+#include "pipeline/biquad_cascade.h"
+#include "pipeline/infrasound_filter.h"
 
 namespace corvane {
 namespace {
 
 using Channels = std::vector<std::vector<double>>;
 
-double sumOfSquares(const Channels& channels) {
+double sumOfSquares(std::span<const std::vector<double>> channels) {
     double sum = 0.0;
     for (const auto& channel : channels) {
         for (const double sample : channel) {
@@ -21,6 +24,16 @@ double sumOfSquares(const Channels& channels) {
         }
     }
     return sum;
+}
+
+double peakOf(const Channels& channels) {
+    double peak = 0.0;
+    for (const auto& channel : channels) {
+        for (const double sample : channel) {
+            peak = std::max(peak, std::abs(sample));
+        }
+    }
+    return peak;
 }
 
 /// The first sample kept: the direct sound, rounded half away from zero, within the response.
@@ -61,17 +74,7 @@ void applyDeviceFilters(RenderedResponse& response, std::span<const DeviceFilter
 
     const double energyBefore = sumOfSquares(response.channels);
     for (auto& channel : response.channels) {
-        for (const BiquadCoefficients& c : sections) {
-            double z1 = 0.0;
-            double z2 = 0.0;
-            for (double& sample : channel) {
-                const double x = sample;
-                const double y = c.b0 * x + z1;
-                z1 = c.b1 * x - c.a1 * y + z2;
-                z2 = c.b2 * x - c.a2 * y;
-                sample = y;
-            }
-        }
+        filterFromRest(channel, sections);
     }
     const double energyAfter = sumOfSquares(response.channels);
 
@@ -105,17 +108,15 @@ ImpulseResponse finishImpulseResponse(RenderedResponse rendered, const SpaceRow&
 
     const std::size_t length = rendered.channels.empty() ? 0 : rendered.channels.front().size();
     const std::size_t start = trimPoint(sampleRate, rendered.directArrival, length);
-
-    double peak = 0.0;
     for (auto& channel : rendered.channels) {
         channel.erase(channel.begin(),
                       channel.begin() + static_cast<std::ptrdiff_t>(std::min(start, channel.size())));
-        for (const double sample : channel) {
-            peak = std::max(peak, std::abs(sample));
-        }
     }
     finished.channels = std::move(rendered.channels);
-    normalise(finished.channels, sumOfSquares(finished.channels), peak);
+    // After the trim: the response then begins at its direct sound, and the
+    // lowest band's lead-in cut there leaves no offset behind.
+    removeInfrasound(finished.channels, sampleRate);
+    normalise(finished.channels, sumOfSquares(finished.channels), peakOf(finished.channels));
     return finished;
 }
 
@@ -133,8 +134,6 @@ ImpulseResponse combineStageRenders(RenderedResponse first, RenderedResponse sec
 
     combined.channels.assign(4, std::vector<double>(kept, 0.0));
     const std::array<const RenderedResponse*, 2> sources = {&first, &second};
-    std::array<double, 2> energy{};
-    double peak = 0.0;
     for (std::size_t s = 0; s < sources.size(); ++s) {
         const Channels& rendered = sources[s]->channels;
         if (rendered.empty()) {
@@ -144,18 +143,17 @@ ImpulseResponse combineStageRenders(RenderedResponse first, RenderedResponse sec
             const std::vector<double>& from = rendered[std::min(ear, rendered.size() - 1)];
             std::vector<double>& to = combined.channels[2 * s + ear];
             const std::size_t count = from.size() > start ? std::min(from.size() - start, kept) : 0;
-            for (std::size_t i = 0; i < count; ++i) {
-                const double sample = from[start + i];
-                to[i] = sample;
-                energy[s] += sample * sample;
-                peak = std::max(peak, std::abs(sample));
-            }
+            std::copy_n(from.begin() + static_cast<std::ptrdiff_t>(start), count, to.begin());
         }
     }
     first.channels.clear();
     second.channels.clear();
 
-    normalise(combined.channels, (energy[0] + energy[1]) / 2.0, peak);
+    removeInfrasound(combined.channels, sampleRate);
+    const auto energyOf = [&](std::size_t s) {
+        return sumOfSquares(std::span(combined.channels).subspan(2 * s, 2));
+    };
+    normalise(combined.channels, (energyOf(0) + energyOf(1)) / 2.0, peakOf(combined.channels));
     return combined;
 }
 

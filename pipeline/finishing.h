@@ -18,14 +18,16 @@ enum class Voicing : bool {
 /// the response's energy: the filters change its colour, not its level.
 void applyDeviceFilters(RenderedResponse& response, std::span<const DeviceFilter> filters, double sampleRate);
 
-/// Voices (legacy filters), trims to the direct sound and normalises the
-/// energy to 0.5 (peaks at most 0.95). Consumes the rendered response.
+/// Voices (legacy filters), trims to the direct sound, removes the infrasound
+/// and normalises the energy to 0.5 (peaks at most 0.95). Consumes the
+/// rendered response.
 ImpulseResponse finishImpulseResponse(RenderedResponse rendered, const SpaceRow& row, double sampleRate,
                                       Voicing voicing);
 
 /// Joins the renders of the two stage sources into four channels (both ears
 /// of the first source, then of the second), trimmed to the earlier direct
-/// sound and normalised together. A mono render feeds both of its ears.
+/// sound, without their infrasound and normalised together. A mono render
+/// feeds both of its ears.
 ImpulseResponse combineStageRenders(RenderedResponse first, RenderedResponse second, double sampleRate);
 
 }  // namespace corvane

@@ -42,6 +42,7 @@ RenderedResponse renderImpulseResponseLegacy(const RenderInputs& inputs, const R
     setup.sampleCount =
         responseSampleCount(inputs.sampleRate, inputs.fixedLength,
                             automaticLength(setup.decayTimes, 0.0, 1.0, setup.tailStart, setup.earlyEnd));
+    setup.endFade = setupEndFade(setup, inputs.fixedLength);
     setup.seed = static_cast<std::uint32_t>(inputs.seed);
     return renderStages(room, setup, stop);
 }

@@ -31,6 +31,13 @@ constexpr const char* kAimAtListener = "listener";
 constexpr const char* kSpeakers = "speakers";
 constexpr const char* kBinaural = "binaural";
 
+/// The distance, the facing and the decay scale as the plug-in holds them, in
+/// single precision: a file written from its parameters, at whatever digits,
+/// reads back as those very values and renders as the space does.
+double asParameter(double value) {
+    return static_cast<float>(value);
+}
+
 using Kind = JsonValue::Kind;
 
 [[noreturn]] void fail(const std::string& path, const std::string& message) {
@@ -305,9 +312,10 @@ void readListener(const JsonValue& top, RoomRender& render) {
         row.farListenerY = far.y;
         row.farListenerHeight = far.z;
         render.placement.distance =
-            number(field(placement, "distance"), "listener.placement.distance", 0.0, 1.0, "");
+            asParameter(number(field(placement, "distance"), "listener.placement.distance", 0.0, 1.0, ""));
     }
-    render.placement.facing = number(field(fields, "facing"), "listener.facing", -180.0, 180.0, " degrees");
+    render.placement.facing =
+        asParameter(number(field(fields, "facing"), "listener.facing", -180.0, 180.0, " degrees"));
 }
 
 void readRendering(const JsonValue& top, SpacePlacement& placement) {
@@ -325,7 +333,7 @@ void readRendering(const JsonValue& top, SpacePlacement& placement) {
     };
     placement.tuning.headsize = setting("head_size", 0.6, 1.6, "");
     placement.sampleRate = setting("sample_rate", kLowestRenderRate, kHighestRenderRate, " Hz");
-    placement.decay = setting("decay_scale", 0.15, 2.0, "");
+    placement.decay = asParameter(setting("decay_scale", 0.15, 2.0, ""));
     placement.tuning.diffusion = setting("diffusion", 0.2, 5.0, "");
     placement.tuning.taildamping = setting("tail_damping", 0.2, 5.0, "");
     placement.tuning.earlylate = setting("early_late_balance", 0.0, 1.0, "");

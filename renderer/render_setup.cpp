@@ -92,13 +92,22 @@ double automaticLength(const BandValues& decayTimes, double secondSlopeWeight, d
     for (double decayTime : decayTimes) {
         longest = std::max(longest, decayTime * slowest);
     }
-    return std::clamp(std::max(earlyEnd, 1.3 * longest + tailStart) + 0.05, kShortestResponse,
-                      kLongestResponse);
+    return std::clamp(std::max(earlyEnd, kDecayTimesPerResponse * longest + tailStart) + 0.05,
+                      kShortestResponse, kLongestResponse);
 }
 
 std::size_t responseSampleCount(double sampleRate, double fixedLength, double automaticSeconds) {
     const double seconds = fixedLength > 0.0 ? fixedLength : automaticSeconds;
     return static_cast<std::size_t>(std::max(0L, std::lround(sampleRate * seconds)));
+}
+
+EndFade setupEndFade(const RenderSetup& setup, double fixedLength) {
+    if (fixedLength > 0.0 || !(setup.sampleRate > 0.0)) {
+        return {};
+    }
+    const TailDecay decay{setup.decayTimes, setup.secondSlopeWeight, setup.secondSlopeRatio,
+                          setup.tailStart,  setup.mixingTime,        setup.sampleRate};
+    return endFade(decay, static_cast<double>(setup.sampleCount) / setup.sampleRate);
 }
 
 bool isRenderable(const RoomModel& room, const RenderSetup& setup) {
@@ -169,6 +178,7 @@ RenderSetup currentRenderSetup(const RenderInputs& inputs) {
         responseSampleCount(inputs.sampleRate, inputs.fixedLength,
                             automaticLength(setup.decayTimes, setup.secondSlopeWeight, setup.secondSlopeRatio,
                                             setup.tailStart, setup.earlyEnd));
+    setup.endFade = setupEndFade(setup, inputs.fixedLength);
     setup.seed = static_cast<std::uint32_t>(inputs.seed);
     return setup;
 }

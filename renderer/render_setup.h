@@ -7,6 +7,7 @@
 #include "catalogue/placement.h"
 #include "catalogue/room_model.h"
 #include "renderer/early_reflections.h"
+#include "renderer/end_fade.h"
 #include "renderer/records.h"
 #include "renderer/vector3.h"
 
@@ -33,12 +34,16 @@ struct RenderSetup {
     bool modalLowEnd = false;
     double sampleRate = 48000.0;
     std::size_t sampleCount = 0;
+    /// How the response ends where the longest length cuts its decay.
+    EndFade endFade{};
     std::uint32_t seed = 0;
 };
 
 /// The longest and shortest automatic lengths of a response, in seconds.
 inline constexpr double kShortestResponse = 0.25;
 inline constexpr double kLongestResponse = 12.0;
+/// Decay times of its slowest band that an automatic length lasts past the tail start.
+inline constexpr double kDecayTimesPerResponse = 1.3;
 
 /// A position given as fractions of the room's extents, in metres.
 Vector3 roomPoint(const RoomModel& room, const Position& fractions);
@@ -60,14 +65,19 @@ double mixingTime(const RoomModel& room, double diffusion);
 /// to 0.2..5; above 1 the higher bands decay sooner).
 BandValues bandDecayTimes(const RoomModel& room, double decayScale, double tailDamping);
 
-/// The automatic length in seconds: until the slowest band has decayed 1.3 times
-/// its decay time past the tail start (or the early window has ended), plus 50 ms.
+/// The automatic length in seconds: until the slowest band has decayed
+/// kDecayTimesPerResponse times its decay time past the tail start (or the
+/// early window has ended), plus 50 ms; within kShortestResponse and kLongestResponse.
 double automaticLength(const BandValues& decayTimes, double secondSlopeWeight, double secondSlopeRatio,
                        double tailStart, double earlyEnd);
 
 /// The sample count of a response of the given length: fixedLength when above
 /// 0, else automaticLength.
 std::size_t responseSampleCount(double sampleRate, double fixedLength, double automaticSeconds);
+
+/// The fade at the end of a set-up response: none for a fixed length, which
+/// is taken as asked; else the fade of the decay the length cuts.
+EndFade setupEndFade(const RenderSetup& setup, double fixedLength);
 
 /// Whether a room and its set-up can be rendered: a box whose extents are
 /// finite and at least a millimetre, finite source and listener positions and

@@ -6,6 +6,7 @@
 
 #include "renderer/band_buffers.h"
 #include "renderer/early_reflections.h"
+#include "renderer/end_fade.h"
 #include "renderer/image_sources.h"
 #include "renderer/listener_rig.h"
 #include "renderer/room_modes.h"
@@ -103,6 +104,7 @@ RenderedResponse renderStages(const RoomModel& room, const RenderSetup& setup, c
         renderEarlyReflections(images, rig, setup.directivity, setup.sampleRate, early);
 
     response.channels = assembleChannels(room, setup, early, rig, arrivals[0], stop);
+    applyEndFade(response.channels, setup.endFade, setup.sampleRate);
     if (renderStopped(stop))
         response.channels.clear();
     response.directArrival = std::min(arrivals[0], arrivals[1]);

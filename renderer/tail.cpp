@@ -53,6 +53,15 @@ std::vector<BandValues> bandLevels(const BandBuffers& buffers, const LevelWindow
     return levels;
 }
 
+double tailEnvelope(const TailDecay& decay, int band, double seconds) {
+    const double decayTime = decay.decayTimes[static_cast<std::size_t>(band)];
+    const double w2 = decay.secondSlopeWeight;
+    const double e = std::max(0.0, seconds - decay.tailStart) * kLnThousandth;
+    return w2 > 0.0 ? std::exp(e / (decayTime * decay.secondSlopeRatio)) * w2 +
+                          std::exp(e / decayTime) * (1.0 - w2)
+                    : std::exp(e / decayTime);
+}
+
 EarlyLateBalance earlyLateBalance(double earlylate) {
     const double b = std::clamp(earlylate, 0.0, 1.0);
     return {std::min(1.0, 2.0 * (1.0 - b)), std::min(1.0, 2.0 * b)};
@@ -96,11 +105,7 @@ CORVANE_VECTOR_CLONES std::size_t writeTail(std::span<double> out, const TailDec
     const double slowDecayTime = decayTime * decay.secondSlopeRatio;
     const auto time = [rate](std::size_t i) { return static_cast<double>(i) / rate; };
     const auto fadePosition = [&](std::size_t i) { return (time(i) - fadeStart) / fadeWidth; };
-    const auto envelopeAt = [&](double t) {
-        const double e = std::max(0.0, t - tailStart) * kLnThousandth;
-        return w2 > 0.0 ? std::exp(e / slowDecayTime) * w2 + std::exp(e / decayTime) * (1.0 - w2)
-                        : std::exp(e / decayTime);
-    };
+    const auto envelopeAt = [&](double t) { return tailEnvelope(decay, band, t); };
 
     // The fade position and the time only grow with the sample index:
     // nothing is added until the fade rises above 0, the fade is exactly 1

@@ -40,6 +40,10 @@ struct TailDecay {
     double sampleRate = 48000.0;
 };
 
+/// The envelope of a band's tail at a time in seconds: 1 up to the tail
+/// start, then its decay (both slopes where there are two).
+double tailEnvelope(const TailDecay& decay, int band, double seconds);
+
 /// Bands whose decay time is shorter than this get no tail.
 inline constexpr double kShortestTailDecay = 0.02;
 

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "pipeline/infrasound_filter.h"
+
 namespace corvane {
 namespace {
 
@@ -26,6 +28,13 @@ RenderedResponse rendered(std::vector<std::vector<double>> channels, double dire
     r.channels = std::move(channels);
     r.directArrival = directArrival;
     return r;
+}
+
+/// The channels as finishing filters them after it trims them and before it normalises.
+std::vector<std::vector<double>> withoutInfrasound(std::vector<std::vector<double>> channels,
+                                                   double sampleRate) {
+    removeInfrasound(channels, sampleRate);
+    return channels;
 }
 
 double energy(const std::vector<std::vector<double>>& channels) {
@@ -105,9 +114,12 @@ TEST(FinishImpulseResponse, TrimsToTheDirectSoundAndNormalisesTheEnergy) {
     ASSERT_EQ(ir.channels[0].size(), 1952u);
     ASSERT_EQ(ir.channels[1].size(), 1952u);
     EXPECT_NEAR(energy(ir.channels), 0.5, 1e-12);
-    const double gain = ir.channels[0][0] / left[48];
-    EXPECT_NEAR(ir.channels[0][1951] / left[1999], gain, 1e-12 * gain);
-    EXPECT_NEAR(ir.channels[1][10] / right[58], gain, 1e-12 * gain);
+    const auto filtered = withoutInfrasound({std::vector<double>(left.begin() + 48, left.end()),
+                                             std::vector<double>(right.begin() + 48, right.end())},
+                                            48000.0);
+    const double gain = ir.channels[0][0] / filtered[0][0];
+    EXPECT_NEAR(ir.channels[0][1951] / filtered[0][1951], gain, 1e-12 * gain);
+    EXPECT_NEAR(ir.channels[1][10] / filtered[1][10], gain, 1e-12 * gain);
     EXPECT_LE(peak(ir.channels), 0.95);
 }
 
@@ -185,9 +197,15 @@ TEST(CombineStageRenders, TwoMonoRendersFeedBothEarsOfTheirSource) {
     EXPECT_EQ(ir.channels[0], ir.channels[1]);
     EXPECT_EQ(ir.channels[2], ir.channels[3]);
     EXPECT_NE(ir.channels[0], ir.channels[2]);
-    // The shorter render is padded with zeros.
-    EXPECT_NE(ir.channels[2][451], 0.0);
-    EXPECT_EQ(ir.channels[2][452], 0.0);
+    // The shorter render is padded with zeros, then high-passed as a whole.
+    const std::vector<double> second = tail(500, 2);
+    std::vector<double> padded(second.begin() + 48, second.end());
+    padded.resize(552, 0.0);
+    const std::vector<double> expected = withoutInfrasound({padded}, 48000.0).front();
+    const double gain = ir.channels[2][0] / expected[0];
+    for (const std::size_t i : {451u, 452u, 551u}) {
+        EXPECT_NEAR(ir.channels[2][i], gain * expected[i], 1e-12 * gain) << i;
+    }
     // Both sources together carry twice the energy of one finished response.
     EXPECT_NEAR(energy(ir.channels), 1.0, 1e-12);
 }
@@ -207,11 +225,12 @@ TEST(CombineStageRenders, KeepsTheEarsApartAndLimitsThePeak) {
         combineStageRenders(rendered({spike, faint(8)}, 0.0), rendered({faint(9), faint(10)}, 0.0), 48000.0);
     ASSERT_EQ(ir.channels.size(), 4u);
     EXPECT_DOUBLE_EQ(peak(ir.channels), 0.95);
+    const auto filtered = withoutInfrasound({spike, faint(8), faint(9), faint(10)}, 48000.0);
+    const double gain = 0.95 / filtered[0][10];
     EXPECT_DOUBLE_EQ(ir.channels[0][10], 0.95);
-    const double gain = 0.95;
-    EXPECT_NEAR(ir.channels[1][100], gain * faint(8)[100], 1e-15);
-    EXPECT_NEAR(ir.channels[2][100], gain * faint(9)[100], 1e-15);
-    EXPECT_NEAR(ir.channels[3][100], gain * faint(10)[100], 1e-15);
+    EXPECT_NEAR(ir.channels[1][100], gain * filtered[1][100], 1e-15);
+    EXPECT_NEAR(ir.channels[2][100], gain * filtered[2][100], 1e-15);
+    EXPECT_NEAR(ir.channels[3][100], gain * filtered[3][100], 1e-15);
     EXPECT_LT(energy(ir.channels), 1.0);
 }
 

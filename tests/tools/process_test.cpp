@@ -138,6 +138,28 @@ TEST(ProcessCommand, ShowsProgressForLongFiles) {
     EXPECT_THAT(shortRun.output, ::testing::Not(HasSubstr("% done")));
 }
 
+// No response carries gain at 0 Hz: an offset through the cathedral, wet
+// only, comes out as a brief swell that dies away, not as a larger offset
+// that clips, as it once did.
+TEST(ProcessCommand, AnOffsetInTheInputDiesAwayInTheCathedral) {
+    ScratchFolder scratch;
+    constexpr int kLength = 96000;
+    juce::AudioBuffer<float> offset(2, kLength);
+    for (int channel = 0; channel < 2; ++channel)
+        juce::FloatVectorOperations::fill(offset.getWritePointer(channel), 0.2f, kLength);
+    writeAudio(scratch.file("offset.wav"), offset, 48000.0, 24);
+    const auto run = runTool({"process", "offset.wav", "-o", "wet.wav", "--bits", "32", "--set",
+                              "scene=Cathedral", "--set", "mix=1"},
+                             scratch.folder());
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+
+    const auto out = readBack(scratch.file("wet.wav"));
+    EXPECT_LT(out.samples.getMagnitude(0, out.samples.getNumSamples()), 0.5f);
+    // The last half second of the offset, 1.5 s after it began.
+    const double settled = energy(out.samples, 72000, kLength) / (2.0 * 24000.0);
+    EXPECT_LT(std::sqrt(settled), 0.05);
+}
+
 struct RefusedProcess {
     const char* name;
     std::vector<std::string> arguments;
