@@ -35,7 +35,7 @@ constexpr const char* kBinaural = "binaural";
 /// single precision: a file written from its parameters, at whatever digits,
 /// reads back as those very values and renders as the space does.
 double asParameter(double value) {
-    return static_cast<float>(value);
+    return static_cast<double>(static_cast<float>(value));
 }
 
 using Kind = JsonValue::Kind;
