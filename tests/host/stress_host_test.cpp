@@ -390,7 +390,7 @@ void sweepEverySpaceAgainstTheCore(const std::vector<int>& order) {
     auto* space = plugin->getParameters()[0];
     testing::LockTally locks;
     long previousLength = std::lround(plugin->getTailLengthSeconds() * rate);
-    constexpr float clickLevel = 0.01f;  // where the devices' drives and compressors are about linear
+    constexpr float clickLevel = 0.002f;  // where the devices' drives and compressors are about linear
     for (std::size_t k = 0; k < order.size(); ++k) {
         const int s = order[k];
         SCOPED_TRACE("space " + std::to_string(s));
