@@ -27,10 +27,11 @@ constexpr std::uint32_t kModalVariant = 400;
 std::vector<std::vector<double>> assembleChannels(const RoomModel& room, const RenderSetup& setup,
                                                   const BandBuffers& early, const ListenerRig& rig,
                                                   double directArrival, const RenderStop& stop) {
-    const std::vector<BandValues> levels = bandLevels(
-        early, levelWindow(setup.sampleCount, setup.sampleRate, setup.tailStart, setup.mixingTime));
     const TailDecay decay{setup.decayTimes, setup.secondSlopeWeight, setup.secondSlopeRatio,
                           setup.tailStart,  setup.mixingTime,        setup.sampleRate};
+    const std::vector<BandValues> levels =
+        tailLevels(early, levelWindow(setup.sampleCount, setup.sampleRate, setup.tailStart, setup.mixingTime),
+                   decay, setup.earlyEnd);
     const BandValues coherence = bandCoherence(rig);
     const double crossover = setup.modalLowEnd ? modalCrossoverFrequency(room, setup.decayTimes) : 0.0;
 

@@ -62,6 +62,32 @@ double tailEnvelope(const TailDecay& decay, int band, double seconds) {
                     : std::exp(e / decayTime);
 }
 
+std::vector<BandValues> tailLevels(const BandBuffers& buffers, const LevelWindow& window,
+                                   const TailDecay& decay, double earlyEnd) {
+    std::vector<BandValues> levels = bandLevels(buffers, window);
+    const bool silent = std::ranges::all_of(levels, [](const BandValues& bands) {
+        return std::ranges::all_of(bands, [](double level) { return level <= 0.0; });
+    });
+    const auto end = static_cast<std::size_t>(
+        std::clamp(std::floor(decay.sampleRate * earlyEnd), 0.0, static_cast<double>(buffers.sampleCount())));
+    if (!silent || end <= window.end) {
+        return levels;
+    }
+    // A tail of level L and decay time T holds L^2 x rate x T / (-2 ln 0.001).
+    const std::vector<BandValues> reflections = bandLevels(buffers, {window.start, end});
+    const auto length = static_cast<double>(end - window.start);
+    for (std::size_t c = 0; c < levels.size(); ++c) {
+        for (std::size_t k = 0; k < levels[c].size(); ++k) {
+            const double energy = reflections[c][k] * reflections[c][k] * length;
+            const double decayTime = decay.decayTimes[k];
+            levels[c][k] = decayTime > 0.0
+                               ? std::sqrt(energy * -2.0 * kLnThousandth / (decay.sampleRate * decayTime))
+                               : 0.0;
+        }
+    }
+    return levels;
+}
+
 EarlyLateBalance earlyLateBalance(double earlylate) {
     const double b = std::clamp(earlylate, 0.0, 1.0);
     return {std::min(1.0, 2.0 * (1.0 - b)), std::min(1.0, 2.0 * b)};

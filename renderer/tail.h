@@ -40,6 +40,14 @@ struct TailDecay {
     double sampleRate = 48000.0;
 };
 
+/// The levels the tail starts at, one BandValues per channel: the early
+/// level in the window, or, where the window holds no early energy at all (a
+/// space so large that its first reflections come after the tail start), the
+/// level at which each band's tail holds as much energy as the band's
+/// reflections from the window's start to earlyEnd seconds.
+std::vector<BandValues> tailLevels(const BandBuffers& buffers, const LevelWindow& window,
+                                   const TailDecay& decay, double earlyEnd);
+
 /// The envelope of a band's tail at a time in seconds: 1 up to the tail
 /// start, then its decay (both slopes where there are two).
 double tailEnvelope(const TailDecay& decay, int band, double seconds);

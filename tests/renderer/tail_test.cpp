@@ -46,6 +46,35 @@ TEST(BandLevels, AreTheRmsOverTheWholeWindowCountingUnwrittenSamplesAsZero) {
     EXPECT_EQ(bandLevels(buffers, {8, 8})[1][3], 0.0);
 }
 
+// A space so large that its first reflection comes after the tail start
+// still gets a tail: as much energy as its reflections up to the early end,
+// the direct sound before the window not counted. A window with any energy
+// keeps its own level, and a space with nothing up to the early end no tail.
+TEST(TailLevels, WithAnEmptyWindowHoldTheEnergyOfTheReflectionsThatCome) {
+    BandBuffers buffers(2, 1000);
+    buffers.extendTo(600);
+    buffers.band(0, 4)[2] = 10.0;  // the direct sound
+    buffers.band(0, 4)[300] = 3.0;
+    buffers.band(1, 4)[400] = 4.0;
+    buffers.band(1, 2)[700 - 200] = 2.0;
+    TailDecay decay;
+    decay.sampleRate = 1000.0;
+    decay.decayTimes.fill(0.5);
+    const LevelWindow window{100, 200};
+    const double perEnergy = std::sqrt(2.0 * 6.907755 / (1000.0 * 0.5));
+
+    const std::vector<BandValues> levels = tailLevels(buffers, window, decay, 0.45);
+    EXPECT_NEAR(levels[0][4], 3.0 * perEnergy, 1e-9);
+    EXPECT_NEAR(levels[1][4], 4.0 * perEnergy, 1e-9);
+    EXPECT_EQ(levels[1][2], 0.0);  // after the early end
+    EXPECT_EQ(levels[0][0], 0.0);
+
+    buffers.band(1, 7)[150] = 1.0;
+    EXPECT_EQ(tailLevels(buffers, window, decay, 0.45), bandLevels(buffers, window));
+    buffers.band(1, 7)[150] = 0.0;
+    EXPECT_EQ(tailLevels(buffers, window, decay, 0.25)[1][4], 0.0);
+}
+
 TEST(EarlyLateBalance, FadesOnePartOutTowardEachEnd) {
     struct Case {
         double balance;

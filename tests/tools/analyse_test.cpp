@@ -161,7 +161,7 @@ double bandwidth(const std::string& band) {
 // table; every decay time shorter than its band's filter can follow is
 // marked; no clarity beyond what can be heard is printed. An open field
 // (a direct sound and a ground reflection), a telephone earpiece (a decay
-// of milliseconds) and a stadium (echoes, then silence).
+// of milliseconds) and a stadium (echoes over a tail).
 TEST(AnalyseCommand, ExplainsEveryFigureItCannotGive) {
     ScratchFolder scratch;
     for (const char* space : {"Open field", "Telephone earpiece", "Stadium"}) {

@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(Spaces, AnalysisAgreement, ::testing::Values(
     AgreementCase{"Aircraft hangar", {3, 4, 5, 6, 7}},           // a long one
     AgreementCase{"Cathedral", {3, 4, 5, 6, 7}},                 // two slopes, cut at 12 s
     AgreementCase{"Telephone earpiece", {}},                     // a device: milliseconds
-    AgreementCase{"Stadium", {3, 4}}),                           // echoes, then silence
+    AgreementCase{"Stadium", {3, 4}}),                           // echoes over a tail
     [](const auto& test) {
         std::string name = test.param.space;
         std::erase(name, ' ');
